@@ -1,0 +1,27 @@
+# The two commands a newcomer needs: `make run` and `make test`. Both install what is missing.
+PRESET ?= dev
+BUILD_DIR := build/$(PRESET)
+
+.PHONY: deps configure build test run asan bench clean
+
+deps:
+	./scripts/install-deps.sh
+
+configure: deps
+	cmake --preset $(PRESET)
+
+build: configure
+	cmake --build --preset $(PRESET)
+
+test: build
+	ctest --preset $(PRESET)
+
+asan:
+	$(MAKE) test PRESET=asan
+
+bench:
+	$(MAKE) build PRESET=release
+	./bench/run build/release
+
+clean:
+	rm -rf build

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "api_exception.h"
+
+#include <QJsonValue>
+#include <QString>
+
+#include <optional>
+
+// The one place where a failed server call becomes a sentence for the user (English, not
+// localised), and where a server's answer is shortened for the log.
+
+QString humanizeApiError(const ApiException &error);
+
+// `message` of a Laravel error body, or the body itself when it is a plain text; trimmed.
+std::optional<QString> laravelMessage(const QJsonValue &body);
+
+// The first message of the `errors` object of a Laravel validation answer; trimmed.
+std::optional<QString> firstLaravelValidationError(const QJsonValue &body);
+
+inline constexpr int kDefaultSnippetChars = 1800;
+
+QString serverPayloadSnippet(const std::optional<ApiResponse> &response, int maxChars = kDefaultSnippetChars);
+
+namespace internal {
+QString truncate(const QString &text, int max);
+QString stringifyData(const QJsonValue &body);
+// JSON with two blanks of indentation per level.
+QString encodeIndentedJson(const QJsonValue &value);
+} // namespace internal
+
+// A full multi-line dump of one failed call of the player screen's playlist change.
+void debugLogApiError(const ApiException &error);

@@ -1,0 +1,8 @@
+#include "build_config.h"
+
+QString defaultServerOrigin() {
+    return QStringLiteral(ORVANTA_DEFAULT_SERVER_ORIGIN);
+}
+QString defaultRealtimeHost() {
+    return QStringLiteral(ORVANTA_DEFAULT_REALTIME_HOST);
+}

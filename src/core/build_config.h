@@ -1,0 +1,7 @@
+#pragma once
+
+#include <QString>
+
+// Values fixed when the app is built (CMake cache variables of the same names).
+QString defaultServerOrigin();
+QString defaultRealtimeHost();

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QObject>
+
+#include <chrono>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotask.h>
+
+class TimeoutError : public std::runtime_error {
+public:
+    explicit TimeoutError(std::chrono::milliseconds after)
+        : std::runtime_error("timed out after " + std::to_string(after.count()) + " ms")
+        , _after(after) {}
+    std::chrono::milliseconds after() const { return _after; }
+
+private:
+    std::chrono::milliseconds _after;
+};
+
+namespace internal {
+
+class TaskSettledSignal : public QObject {
+    Q_OBJECT
+signals:
+    void settled();
+};
+
+template <typename T> struct RaceState {
+    std::optional<T> value;
+    std::exception_ptr error;
+    bool settled = false;
+    TaskSettledSignal signal;
+};
+
+struct Nothing {};
+
+template <typename T> QCoro::Task<void> settleInto(QCoro::Task<T> task, std::shared_ptr<RaceState<T>> state) {
+    try {
+        state->value.emplace(co_await std::move(task));
+    } catch (...) {
+        state->error = std::current_exception();
+    }
+    state->settled = true;
+    emit state->signal.settled();
+}
+
+inline QCoro::Task<Nothing> asNothing(QCoro::Task<void> task) {
+    co_await std::move(task);
+    co_return Nothing{};
+}
+
+template <typename T>
+QCoro::Task<T> raceAgainstTimer(QCoro::Task<T> task, std::chrono::milliseconds timeout) {
+    auto state = std::make_shared<RaceState<T>>();
+    // Runs on by itself; when the timer wins, the task still finishes and its result is dropped.
+    settleInto(std::move(task), state);
+    if (!state->settled) {
+        co_await qCoro(&state->signal, &TaskSettledSignal::settled, timeout);
+    }
+    if (!state->settled) {
+        throw TimeoutError(timeout);
+    }
+    if (state->error) {
+        std::rethrow_exception(state->error);
+    }
+    co_return std::move(*state->value);
+}
+
+} // namespace internal
+
+// Waits for the task at most `timeout`; throws TimeoutError when the time runs out first.
+// The task itself is not cancelled (coroutines cannot be); it runs to its end unobserved.
+template <typename T> QCoro::Task<T> withTimeout(QCoro::Task<T> task, std::chrono::milliseconds timeout) {
+    return internal::raceAgainstTimer(std::move(task), timeout);
+}
+
+inline QCoro::Task<void> withTimeout(QCoro::Task<void> task, std::chrono::milliseconds timeout) {
+    co_await internal::raceAgainstTimer(internal::asNothing(std::move(task)), timeout);
+}

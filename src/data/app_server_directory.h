@@ -1,0 +1,21 @@
+#pragma once
+
+#include "domain/entities/app_server_profile.h"
+
+#include <QList>
+
+#include <qcoro/qcorotask.h>
+
+// The deployments the app may talk to, in the order the service lists them.
+struct AppServersCatalog {
+    QList<AppServerProfile> profiles;
+
+    // Asks the default deployment for its list (3 s at most); every failure, and a list with no
+    // usable profile, gives `embedded()`. Never fails, shows and logs nothing.
+    static QCoro::Task<AppServersCatalog> bootstrap();
+    // The built-in profile alone.
+    static AppServersCatalog embedded();
+    // The catalogue in an answer of GET /public/app-servers; `embedded()` when it has none.
+    // Throws PayloadFormatError on a wrongly typed entry.
+    static AppServersCatalog fromAnswer(const QJsonValue &answer);
+};

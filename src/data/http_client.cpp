@@ -1,0 +1,385 @@
+#include "http_client.h"
+
+#include "core/ordered_json.h"
+
+#include <QHttpMultiPart>
+#include <QJsonObject>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QTimer>
+
+#include <qcoro/qcoronetworkreply.h>
+
+namespace {
+
+bool sameHeaderName(const QByteArray &a, const QByteArray &b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+QJsonValue decodeBody(const QByteArray &bytes) {
+    if (bytes.isEmpty()) {
+        return QJsonValue(QJsonValue::Undefined);
+    }
+    QJsonValue decoded;
+    if (decodeJsonValue(bytes, &decoded)) {
+        return decoded;
+    }
+    return QString::fromUtf8(bytes);
+}
+
+ApiException::Kind kindOfNetworkError(QNetworkReply::NetworkError error) {
+    switch (error) {
+    case QNetworkReply::OperationCanceledError:
+        return ApiException::Kind::Cancel;
+    case QNetworkReply::SslHandshakeFailedError:
+        return ApiException::Kind::BadCertificate;
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::BackgroundRequestNotAllowedError:
+    case QNetworkReply::TooManyRedirectsError:
+    case QNetworkReply::InsecureRedirectError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+    case QNetworkReply::UnknownProxyError:
+        return ApiException::Kind::ConnectionError;
+    default:
+        return ApiException::Kind::Other;
+    }
+}
+
+// Watches one reply against the client's connect, send and receive time-outs. The connect
+// phase lasts until the request has gone out or anything comes back; the send time-out is the
+// longest pause while uploading; the receive time-out the longest pause while waiting for or
+// reading the answer.
+class ReplyWatchdog : public QObject {
+public:
+    enum class Phase { Connecting, Sending, Receiving, Done };
+
+    ReplyWatchdog(QNetworkReply *reply, const HttpClientOptions &options)
+        : QObject(reply)
+        , _reply(reply) {
+        _connectTimeout = options.connectTimeout;
+        _sendTimeout = options.sendTimeout;
+        _receiveTimeout = options.receiveTimeout;
+        _timer.setSingleShot(true);
+        _timer.setTimerType(Qt::PreciseTimer);
+        connect(&_timer, &QTimer::timeout, this, &ReplyWatchdog::expire);
+        connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64) {
+            if (sent > 0 && (_phase == Phase::Connecting || _phase == Phase::Sending)) {
+                enter(Phase::Sending);
+            }
+        });
+        // Certificate errors are never ignored; they only name the failure.
+        connect(reply, &QNetworkReply::sslErrors, this, [this] { _certificateRejected = true; });
+        connect(reply, &QNetworkReply::requestSent, this, [this] { enter(Phase::Receiving); });
+        connect(reply, &QNetworkReply::metaDataChanged, this, [this] { enter(Phase::Receiving); });
+        connect(reply, &QNetworkReply::downloadProgress, this, [this] { enter(Phase::Receiving); });
+        connect(reply, &QNetworkReply::finished, this, [this] {
+            _phase = Phase::Done;
+            _timer.stop();
+        });
+        enter(Phase::Connecting);
+    }
+
+    std::optional<ApiException::Kind> expired() const { return _expired; }
+    bool certificateRejected() const { return _certificateRejected; }
+
+private:
+    void enter(Phase phase) {
+        _phase = phase;
+        const auto limit = phase == Phase::Connecting ? _connectTimeout
+                           : phase == Phase::Sending  ? _sendTimeout
+                                                      : _receiveTimeout;
+        if (limit) {
+            _timer.start(*limit);
+        } else {
+            _timer.stop();
+        }
+    }
+
+    void expire() {
+        if (_phase == Phase::Done) {
+            return;
+        }
+        _expired = _phase == Phase::Connecting ? ApiException::Kind::ConnectionTimeout
+                   : _phase == Phase::Sending  ? ApiException::Kind::SendTimeout
+                                               : ApiException::Kind::ReceiveTimeout;
+        _reply->abort();
+    }
+
+    QNetworkReply *_reply;
+    QTimer _timer;
+    Phase _phase = Phase::Connecting;
+    std::optional<std::chrono::milliseconds> _connectTimeout;
+    std::optional<std::chrono::milliseconds> _sendTimeout;
+    std::optional<std::chrono::milliseconds> _receiveTimeout;
+    std::optional<ApiException::Kind> _expired;
+    bool _certificateRejected = false;
+};
+
+QString timeoutMessage(ApiException::Kind kind) {
+    switch (kind) {
+    case ApiException::Kind::ConnectionTimeout:
+        return QStringLiteral("The connection timed out.");
+    case ApiException::Kind::SendTimeout:
+        return QStringLiteral("Sending the request timed out.");
+    default:
+        return QStringLiteral("Receiving the response timed out.");
+    }
+}
+
+} // namespace
+
+void MultipartBody::addField(const QString &name, const QString &value) {
+    parts.append(Part{name, value.toUtf8(), QString(), QByteArray()});
+}
+
+void MultipartBody::addFile(const QString &name, const QByteArray &bytes, const QString &fileName,
+                            const QByteArray &contentType) {
+    parts.append(Part{name, bytes, fileName, contentType});
+}
+
+std::optional<QByteArray> HttpRequest::header(const QByteArray &name) const {
+    for (const auto &[key, value] : headers) {
+        if (sameHeaderName(key, name)) {
+            return value;
+        }
+    }
+    return std::nullopt;
+}
+
+void HttpRequest::setHeader(const QByteArray &name, const QByteArray &value) {
+    removeHeader(name);
+    headers.append({name, value});
+}
+
+void HttpRequest::removeHeader(const QByteArray &name) {
+    headers.removeIf([&](const auto &pair) { return sameHeaderName(pair.first, name); });
+}
+
+void HttpRequest::setJsonBody(const QJsonObject &json) {
+    body = encodeJsonValue(json);
+}
+void HttpRequest::setJsonBody(const OrderedJsonObject &json) {
+    body = json.toJson();
+}
+
+void HttpRequest::setFormBody(const QList<QPair<QString, QString>> &fields) {
+    QByteArray encoded;
+    for (const auto &[name, value] : fields) {
+        if (!encoded.isEmpty()) {
+            encoded += '&';
+        }
+        encoded += QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value);
+    }
+    body = encoded;
+    setHeader("Content-Type", "application/x-www-form-urlencoded");
+}
+
+QCoro::Task<void> HttpInterceptor::onRequest(HttpRequest &) {
+    co_return;
+}
+QCoro::Task<void> HttpInterceptor::onResponse(HttpResponse &) {
+    co_return;
+}
+QCoro::Task<void> HttpInterceptor::onError(ApiException &, const HttpRequest &) {
+    co_return;
+}
+
+struct HttpClient::Outcome {
+    std::optional<HttpResponse> response;
+    std::optional<ApiException> error;
+};
+
+HttpClient::HttpClient(HttpClientOptions options, QObject *parent)
+    : QObject(parent)
+    , _options(std::move(options))
+    , _network(new QNetworkAccessManager(this)) {
+    _network->setAutoDeleteReplies(false);
+    // A 4xx/5xx page behind a redirect should still be seen as it is; the default policy
+    // follows redirects that do not downgrade https.
+    _network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+}
+
+HttpClient::~HttpClient() = default;
+
+void HttpClient::addInterceptor(std::shared_ptr<HttpInterceptor> interceptor) {
+    _interceptors.push_back(std::move(interceptor));
+}
+
+QUrl HttpClient::resolve(const QString &path, const QUrlQuery &query) const {
+    QUrl url(path);
+    if (url.scheme().isEmpty()) {
+        QString base = _options.baseUrl;
+        while (base.endsWith(QLatin1Char('/'))) {
+            base.chop(1);
+        }
+        QString relative = path;
+        if (relative.startsWith(QLatin1Char('/'))) {
+            relative.remove(0, 1);
+        }
+        url = QUrl(relative.isEmpty() ? base : base + QLatin1Char('/') + relative);
+    }
+    if (!query.isEmpty()) {
+        url.setQuery(query);
+    }
+    return url;
+}
+
+QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
+    QPointer<HttpClient> guard(this);
+    for (const auto &[name, value] : _options.defaultHeaders) {
+        if (!request.header(name)) {
+            request.headers.append({name, value});
+        }
+    }
+    if (request.multipart) {
+        // The boundary is only known when the body is built; see transmit().
+        request.setHeader("Content-Type", "multipart/form-data");
+    }
+    request.uri = resolve(request.path, request.query);
+
+    auto interceptors = _interceptors; // stable even if one is added meanwhile
+    for (const auto &interceptor : interceptors) {
+        co_await interceptor->onRequest(request);
+    }
+    if (!guard) {
+        throw ApiException(ApiException::Kind::Cancel, QStringLiteral("The client was closed."),
+                           request.method, request.uri);
+    }
+
+    Outcome outcome = co_await transmit(request);
+
+    if (outcome.error) {
+        for (const auto &interceptor : interceptors) {
+            co_await interceptor->onError(*outcome.error, request);
+        }
+        throw *outcome.error;
+    }
+    for (const auto &interceptor : interceptors) {
+        co_await interceptor->onResponse(*outcome.response);
+    }
+    co_return std::move(*outcome.response);
+}
+
+QCoro::Task<HttpClient::Outcome> HttpClient::transmit(const HttpRequest &request) {
+    QNetworkRequest networkRequest(request.uri);
+    // Responses are read as they are; compressed bodies are fine (Qt inflates them).
+    for (const auto &[name, value] : request.headers) {
+        if (request.multipart && sameHeaderName(name, "Content-Type")) {
+            continue;
+        }
+        networkRequest.setRawHeader(name, value);
+    }
+
+    QNetworkReply *reply = nullptr;
+    if (request.multipart) {
+        auto *multiPart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+        for (const MultipartBody::Part &part : request.multipart->parts) {
+            QHttpPart httpPart;
+            QByteArray disposition = "form-data; name=\"" + part.name.toUtf8() + '"';
+            if (!part.fileName.isEmpty()) {
+                disposition += "; filename=\"" + part.fileName.toUtf8().replace('"', "%22") + '"';
+                httpPart.setRawHeader("Content-Type", part.contentType);
+            }
+            httpPart.setRawHeader("Content-Disposition", disposition);
+            httpPart.setBody(part.value);
+            multiPart->append(httpPart);
+        }
+        networkRequest.setRawHeader("Content-Type", "multipart/form-data; boundary=" + multiPart->boundary());
+        reply = _network->sendCustomRequest(networkRequest, request.method, multiPart);
+        multiPart->setParent(reply);
+    } else if (request.body) {
+        reply = _network->sendCustomRequest(networkRequest, request.method, *request.body);
+    } else {
+        reply = _network->sendCustomRequest(networkRequest, request.method);
+    }
+
+    auto *watchdog = new ReplyWatchdog(reply, _options);
+
+    if (!reply->isFinished()) {
+        co_await qCoro(reply).waitForFinished();
+    }
+
+    Outcome outcome;
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const QByteArray body = reply->readAll();
+    if (const auto expired = watchdog->expired()) {
+        outcome.error.emplace(*expired, timeoutMessage(*expired), request.method, request.uri);
+    } else if (status.isValid()) {
+        HttpResponse response;
+        response.request = request;
+        response.statusCode = status.toInt();
+        response.headers = reply->rawHeaderPairs();
+        response.data = decodeBody(body);
+        if (response.statusCode >= 200 && response.statusCode <= 299) {
+            outcome.response = std::move(response);
+        } else {
+            const QString message =
+                QStringLiteral("The request failed with status code %1.").arg(response.statusCode);
+            outcome.error.emplace(ApiException::Kind::BadResponse, message, request.method, request.uri,
+                                  ApiResponse{response.statusCode, response.headers, response.data});
+        }
+    } else {
+        const auto kind = watchdog->certificateRejected() ? ApiException::Kind::BadCertificate
+                                                          : kindOfNetworkError(reply->error());
+        outcome.error.emplace(kind, reply->errorString(), request.method, request.uri, std::nullopt,
+                              reply->errorString());
+    }
+    reply->deleteLater();
+    co_return outcome;
+}
+
+QCoro::Task<HttpResponse> HttpClient::get(QString path, QUrlQuery query) {
+    HttpRequest request;
+    request.method = "GET";
+    request.path = std::move(path);
+    request.query = std::move(query);
+    co_return co_await send(std::move(request));
+}
+
+QCoro::Task<HttpResponse> HttpClient::post(QString path) {
+    HttpRequest request;
+    request.method = "POST";
+    request.path = std::move(path);
+    co_return co_await send(std::move(request));
+}
+
+QCoro::Task<HttpResponse> HttpClient::post(QString path, QJsonObject body) {
+    HttpRequest request;
+    request.method = "POST";
+    request.path = std::move(path);
+    request.setJsonBody(body);
+    co_return co_await send(std::move(request));
+}
+
+QCoro::Task<HttpResponse> HttpClient::post(QString path, OrderedJsonObject body) {
+    HttpRequest request;
+    request.method = "POST";
+    request.path = std::move(path);
+    request.setJsonBody(body);
+    co_return co_await send(std::move(request));
+}
+
+QCoro::Task<HttpResponse> HttpClient::postForm(QString path, QList<QPair<QString, QString>> fields) {
+    HttpRequest request;
+    request.method = "POST";
+    request.path = std::move(path);
+    request.setFormBody(fields);
+    co_return co_await send(std::move(request));
+}
+
+QCoro::Task<HttpResponse> HttpClient::deleteResource(QString path) {
+    HttpRequest request;
+    request.method = "DELETE";
+    request.path = std::move(path);
+    co_return co_await send(std::move(request));
+}

@@ -1,0 +1,56 @@
+#include "server_session_store.h"
+
+#include "preference_store.h"
+
+#include <QJsonDocument>
+
+#include <stdexcept>
+
+namespace {
+const QString kProfileKey = QStringLiteral("app_server_profile_json");
+}
+
+namespace ServerSessionStore {
+
+std::optional<AppServerProfile> readSaved() {
+    try {
+        const std::optional<QString> text = PreferenceStore::readString(kProfileKey);
+        if (!text || text->trimmed().isEmpty()) {
+            return std::nullopt;
+        }
+        const QJsonDocument document = QJsonDocument::fromJson(text->toUtf8());
+        if (!document.isObject()) {
+            return std::nullopt;
+        }
+        AppServerProfile profile = AppServerProfile::fromJson(document.object());
+        if (profile.apiBaseUrl.isEmpty()) {
+            return std::nullopt;
+        }
+        return profile;
+    } catch (const std::exception &) {
+        // A damaged saved choice counts as none; it stays stored until the next save.
+        return std::nullopt;
+    }
+}
+
+void save(const AppServerProfile &profile) {
+    PreferenceStore::writeString(kProfileKey, QString::fromUtf8(profile.toJson().toJson()));
+}
+
+AppServerProfile resolveForStartup(const QList<AppServerProfile> &catalog) {
+    if (catalog.isEmpty()) {
+        throw std::logic_error("server catalog is empty");
+    }
+    const std::optional<AppServerProfile> saved = readSaved();
+    if (!saved) {
+        return catalog.first();
+    }
+    for (const AppServerProfile &profile : catalog) {
+        if (profile.id == saved->id) {
+            return profile;
+        }
+    }
+    return *saved;
+}
+
+} // namespace ServerSessionStore

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "domain/entities/app_server_profile.h"
+
+#include <QList>
+
+#include <optional>
+
+// The server the user chose, kept between runs.
+namespace ServerSessionStore {
+// The saved profile, or nothing when none is saved or it cannot be read.
+std::optional<AppServerProfile> readSaved();
+void save(const AppServerProfile &profile);
+// The profile to activate at start: the catalogue's copy of the saved one, the saved one when
+// the catalogue lacks it, or the catalogue's first. Throws on an empty catalogue.
+AppServerProfile resolveForStartup(const QList<AppServerProfile> &catalog);
+} // namespace ServerSessionStore

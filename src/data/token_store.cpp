@@ -1,0 +1,129 @@
+#include "token_store.h"
+
+#include "core/app_debug.h"
+#include "preference_store.h"
+
+#include <qt6keychain/keychain.h>
+
+#include <qcoro/qcorosignal.h>
+
+namespace {
+
+const QString kTokenKey = QStringLiteral("sanctum_token");
+
+std::optional<QString> nonBlank(const std::optional<QString> &token) {
+    if (!token || token->trimmed().isEmpty()) {
+        return std::nullopt;
+    }
+    return token;
+}
+
+QCoro::Task<void> run(QKeychain::Job *job) {
+    job->setAutoDelete(false);
+    job->setKey(kTokenKey);
+    job->start(); // starts from the event loop, so the finished signal cannot be missed
+    co_await qCoro(job, &QKeychain::Job::finished);
+}
+
+struct DeleteLater {
+    void operator()(QObject *object) const { object->deleteLater(); }
+};
+
+// A read of the legacy key that treats a value of the wrong type as absent.
+std::optional<QString> legacyPreferenceToken() {
+    try {
+        return PreferenceStore::readString(kTokenKey);
+    } catch (const PreferenceTypeError &) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+ProtectedTokenStore::ProtectedTokenStore(QString service)
+    : _service(std::move(service)) {}
+
+void ProtectedTokenStore::fallBackToMemory(const QString &reason) {
+    if (!_storageUnavailable) {
+        AppDebug::log(
+            QStringLiteral(
+                "⚠️ protected token storage unavailable, keeping the sign-in in memory for this "
+                "run · %1")
+                .arg(reason));
+    }
+    _storageUnavailable = true;
+}
+
+QCoro::Task<ProtectedTokenStore::Result> ProtectedTokenStore::readSecret(QString *out) {
+    std::unique_ptr<QKeychain::ReadPasswordJob, DeleteLater> job(new QKeychain::ReadPasswordJob(_service));
+    co_await run(job.get());
+    if (job->error() == QKeychain::NoError) {
+        *out = job->textData();
+        co_return Result::Ok;
+    }
+    if (job->error() == QKeychain::EntryNotFound) {
+        co_return Result::NotFound;
+    }
+    fallBackToMemory(job->errorString());
+    co_return Result::Unavailable;
+}
+
+QCoro::Task<ProtectedTokenStore::Result> ProtectedTokenStore::writeSecret(const QString &token) {
+    std::unique_ptr<QKeychain::WritePasswordJob, DeleteLater> job(new QKeychain::WritePasswordJob(_service));
+    job->setTextData(token);
+    co_await run(job.get());
+    if (job->error() == QKeychain::NoError) {
+        co_return Result::Ok;
+    }
+    fallBackToMemory(job->errorString());
+    co_return Result::Unavailable;
+}
+
+QCoro::Task<void> ProtectedTokenStore::deleteSecret() {
+    std::unique_ptr<QKeychain::DeletePasswordJob, DeleteLater> job(
+        new QKeychain::DeletePasswordJob(_service));
+    co_await run(job.get());
+}
+
+QCoro::Task<std::optional<QString>> ProtectedTokenStore::read() {
+    if (!_storageUnavailable) {
+        QString stored;
+        const Result result = co_await readSecret(&stored);
+        if (result == Result::Ok) {
+            co_return nonBlank(stored);
+        }
+    }
+    if (_storageUnavailable && _memoryToken) {
+        co_return nonBlank(_memoryToken);
+    }
+
+    // Nothing protected: move a token that was kept in the preference store.
+    const std::optional<QString> legacy = legacyPreferenceToken();
+    if (!legacy) {
+        co_return std::nullopt;
+    }
+    co_await write(*legacy);
+    // Once moved (or held in memory), the clear-text copy goes away.
+    PreferenceStore::remove(kTokenKey);
+    co_return nonBlank(legacy);
+}
+
+QCoro::Task<void> ProtectedTokenStore::write(QString token) {
+    if (!_storageUnavailable && co_await writeSecret(token) == Result::Ok) {
+        _memoryToken.reset();
+        co_return;
+    }
+    _memoryToken = token;
+}
+
+QCoro::Task<void> ProtectedTokenStore::clear() {
+    _memoryToken.reset();
+    if (!_storageUnavailable) {
+        co_await deleteSecret();
+    }
+    PreferenceStore::remove(kTokenKey);
+}
+
+std::unique_ptr<TokenStore> createTokenStore() {
+    return std::make_unique<ProtectedTokenStore>();
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+// Where the bearer token of the sign-in is kept.
+class TokenStore {
+public:
+    virtual ~TokenStore() = default;
+    // The token, or nothing when none is stored or it is blank.
+    virtual QCoro::Task<std::optional<QString>> read() = 0;
+    virtual QCoro::Task<void> write(QString token) = 0;
+    virtual QCoro::Task<void> clear() = 0;
+};
+
+// The token in the platform's protected storage for secrets (Credential Manager on Windows,
+// the Secret Service on Linux), under the name "sanctum_token". A token that an older version
+// left in the preference store is moved into it on the first read.
+//
+// When the protected storage cannot be used, the token is kept in memory for this run only
+// (one warning is logged); it is never written to the preference store or to a log.
+class ProtectedTokenStore final : public TokenStore {
+public:
+    explicit ProtectedTokenStore(QString service = QStringLiteral("Orvanta"));
+
+    QCoro::Task<std::optional<QString>> read() override;
+    QCoro::Task<void> write(QString token) override;
+    QCoro::Task<void> clear() override;
+
+    bool usesMemoryFallback() const { return _storageUnavailable; }
+
+private:
+    enum class Result { Ok, NotFound, Unavailable };
+    QCoro::Task<Result> readSecret(QString *out);
+    QCoro::Task<Result> writeSecret(const QString &token);
+    QCoro::Task<void> deleteSecret();
+    void fallBackToMemory(const QString &reason);
+
+    QString _service;
+    bool _storageUnavailable = false;
+    std::optional<QString> _memoryToken;
+};
+
+std::unique_ptr<TokenStore> createTokenStore();

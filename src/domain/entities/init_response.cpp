@@ -1,0 +1,125 @@
+#include "init_response.h"
+
+#include "json_fields.h"
+#include "payload_format_error.h"
+
+#include <limits>
+
+using namespace json_fields;
+
+namespace {
+
+int clampedPort(qint64 port) {
+    return static_cast<int>(std::clamp<qint64>(port, 0, std::numeric_limits<int>::max()));
+}
+
+std::optional<QDateTime> lenientDateTime(const std::optional<QString> &text) {
+    if (!text) {
+        return std::nullopt;
+    }
+    QDateTime parsed = QDateTime::fromString(text->trimmed(), Qt::ISODateWithMs);
+    if (!parsed.isValid()) {
+        parsed = QDateTime::fromString(text->trimmed(), Qt::ISODate);
+    }
+    if (!parsed.isValid()) {
+        // "2026-01-31 18:00:00", the form Laravel writes by default.
+        parsed = QDateTime::fromString(text->trimmed(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    }
+    return parsed.isValid() ? std::optional<QDateTime>(parsed) : std::nullopt;
+}
+
+} // namespace
+
+RealtimeConfig RealtimeConfig::fromJson(const QJsonObject &json) {
+    RealtimeConfig config;
+    config.key = optionalString(json, QStringLiteral("key")).value_or(QString());
+    config.host = optionalString(json, QStringLiteral("host")).value_or(QString());
+    config.port = clampedPort(optionalInt(json, QStringLiteral("port")).value_or(443));
+    config.scheme = optionalString(json, QStringLiteral("scheme")).value_or(QStringLiteral("https"));
+    config.authPath =
+        optionalString(json, QStringLiteral("auth_path")).value_or(QStringLiteral("broadcasting/auth"));
+    return config;
+}
+
+CurrentUserPayload CurrentUserPayload::fromJson(const QJsonObject &json) {
+    CurrentUserPayload user;
+    user.id = requireInt(json, QStringLiteral("id"));
+    user.login = optionalString(json, QStringLiteral("login")).value_or(QString());
+    return user;
+}
+
+CompanyPayload CompanyPayload::fromJson(const QJsonObject &json) {
+    CompanyPayload company;
+    company.id = requireInt(json, QStringLiteral("id"));
+    company.name = requireString(json, QStringLiteral("name"));
+    return company;
+}
+
+LocationPayload LocationPayload::fromJson(const QJsonObject &json) {
+    LocationPayload location;
+    location.id = requireInt(json, QStringLiteral("id"));
+    location.name = requireString(json, QStringLiteral("name"));
+    location.restrictManage = optionalBool(json, QStringLiteral("restrict_manage")).value_or(false);
+    location.accessEndsAt = lenientDateTime(optionalString(json, QStringLiteral("access_ends_at")));
+    location.timezone = requireString(json, QStringLiteral("timezone"));
+    location.isActive = requireBool(json, QStringLiteral("is_active"));
+    location.company = CompanyPayload::fromJson(requireObject(json, QStringLiteral("company")));
+    return location;
+}
+
+AppConfigPayload AppConfigPayload::fromJson(const QJsonObject &json) {
+    AppConfigPayload config;
+    config.heartbeatIntervalSeconds =
+        optionalInt(json, QStringLiteral("heartbeat_interval_seconds")).value_or(30);
+    config.playerStatePushIntervalSeconds =
+        optionalInt(json, QStringLiteral("player_state_push_interval_seconds")).value_or(3);
+    config.playerOnlineGreenSeconds =
+        optionalInt(json, QStringLiteral("player_online_green_seconds")).value_or(30);
+    config.playerOnlineYellowSeconds =
+        optionalInt(json, QStringLiteral("player_online_yellow_seconds")).value_or(60);
+    config.signedUrlTtlMinutes = optionalInt(json, QStringLiteral("signed_url_ttl_minutes"));
+    config.sameTrackCooldownMinutes = optionalInt(json, QStringLiteral("same_track_cooldown_minutes"));
+    config.playerSyncPollSeconds = optionalInt(json, QStringLiteral("player_sync_poll_seconds"));
+    config.controllerStatePollSeconds = optionalInt(json, QStringLiteral("controller_state_poll_seconds"));
+    config.playerCommandTtlSeconds = optionalInt(json, QStringLiteral("player_command_ttl_seconds"));
+    return config;
+}
+
+PlaylistOption PlaylistOption::fromJson(const QJsonObject &json) {
+    PlaylistOption option;
+    option.isAuto = optionalBool(json, QStringLiteral("is_auto")).value_or(false);
+    option.id = optionalInt(json, QStringLiteral("id"));
+    option.name = optionalString(json, QStringLiteral("name")).value_or(QString());
+    option.selected = optionalBool(json, QStringLiteral("selected")).value_or(false);
+    option.sortIndex = optionalFlexibleInt(json.value(QStringLiteral("sort_index")));
+    return option;
+}
+
+InitResponse InitResponse::fromJson(const QJsonObject &json) {
+    InitResponse init;
+    // These two fall back to their defaults also when they hold another type.
+    const QJsonValue appRole = json.value(QStringLiteral("app_role"));
+    init.appRole = appRole.isString() ? appRole.toString() : QStringLiteral("player");
+    const QJsonValue currentUser = json.value(QStringLiteral("current_user"));
+    if (currentUser.isObject()) {
+        init.currentUser = CurrentUserPayload::fromJson(currentUser.toObject());
+    }
+    init.location = LocationPayload::fromJson(requireObject(json, QStringLiteral("location")));
+    init.config = AppConfigPayload::fromJson(requireObject(json, QStringLiteral("config")));
+    const QJsonValue playlist = json.value(QStringLiteral("playlist"));
+    if (playlist.isObject()) {
+        init.playlist = PlaylistPayload::fromJson(playlist.toObject());
+    } else if (!playlist.isUndefined() && !playlist.isNull()) {
+        throw PayloadFormatError(QStringLiteral("`playlist` must be an object or null"));
+    }
+    const QJsonValue playbackMode = json.value(QStringLiteral("playback_mode"));
+    if (playbackMode.isString()) {
+        init.playbackMode = playbackMode.toString();
+    }
+    init.playlists = readObjectList<PlaylistOption>(json.value(QStringLiteral("playlists")));
+    const QJsonValue realtime = json.value(QStringLiteral("realtime"));
+    if (realtime.isObject()) {
+        init.realtime = RealtimeConfig::fromJson(realtime.toObject());
+    }
+    return init;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+
+#include <optional>
+
+// Readers for one key of a decoded JSON object. "require" fails when the key is missing,
+// null or of another type; "optional" gives nothing when it is missing or null and fails
+// when it holds another type. Numbers read into integers are truncated toward zero.
+namespace json_fields {
+
+qint64 requireInt(const QJsonObject &object, const QString &key);
+QString requireString(const QJsonObject &object, const QString &key);
+bool requireBool(const QJsonObject &object, const QString &key);
+QJsonObject requireObject(const QJsonObject &object, const QString &key);
+
+std::optional<qint64> optionalInt(const QJsonObject &object, const QString &key);
+std::optional<QString> optionalString(const QJsonObject &object, const QString &key);
+std::optional<bool> optionalBool(const QJsonObject &object, const QString &key);
+
+// A number truncated toward zero, clamped to the range of qint64.
+qint64 truncatedInt(double value);
+
+} // namespace json_fields
+
+// A flexible integer: nothing for missing or null, a number truncated toward zero, and any
+// other value parsed from its text form as a decimal integer (nothing when that fails).
+std::optional<qint64> optionalFlexibleInt(const QJsonValue &value);

@@ -1,0 +1,100 @@
+#include "loopback_http_server.h"
+
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+QByteArray methodName(QHttpServerRequest::Method method) {
+    switch (method) {
+    case QHttpServerRequest::Method::Get:
+        return "GET";
+    case QHttpServerRequest::Method::Post:
+        return "POST";
+    case QHttpServerRequest::Method::Put:
+        return "PUT";
+    case QHttpServerRequest::Method::Delete:
+        return "DELETE";
+    case QHttpServerRequest::Method::Patch:
+        return "PATCH";
+    case QHttpServerRequest::Method::Head:
+        return "HEAD";
+    case QHttpServerRequest::Method::Options:
+        return "OPTIONS";
+    default:
+        return "OTHER";
+    }
+}
+
+} // namespace
+
+QByteArray LoopbackHttpServer::Request::header(const QByteArray &name) const {
+    for (const auto &[key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0) {
+            return value;
+        }
+    }
+    return QByteArray();
+}
+
+bool LoopbackHttpServer::Request::hasHeader(const QByteArray &name) const {
+    for (const auto &pair : headers) {
+        if (pair.first.compare(name, Qt::CaseInsensitive) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+LoopbackHttpServer::LoopbackHttpServer() {
+    _fallback = [](const Request &) {
+        return Reply{404, R"({"message":"Not found."})"};
+    };
+    _server.setMissingHandler([this](const QHttpServerRequest &incoming, QHttpServerResponder &&responder) {
+        Request request{methodName(incoming.method()), incoming.url().path(), incoming.query(), incoming.headers(),
+                        incoming.body()};
+        _requests.append(request);
+        Handler handler = _fallback;
+        for (const auto &[method, path, routeHandler] : _routes) {
+            if (method == request.method && path == request.path) {
+                handler = routeHandler;
+            }
+        }
+        const Reply reply = handler(request);
+        auto answer = [reply](QHttpServerResponder &target) {
+            target.write(reply.body, reply.contentType, static_cast<QHttpServerResponder::StatusCode>(reply.status));
+        };
+        if (reply.delayMs <= 0) {
+            answer(responder);
+            return;
+        }
+        auto pending = std::make_shared<QHttpServerResponder>(std::move(responder));
+        QTimer::singleShot(reply.delayMs, [pending, answer] { answer(*pending); });
+    });
+    _port = _server.listen(QHostAddress::LocalHost, 0);
+}
+
+QString LoopbackHttpServer::origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(_port); }
+
+void LoopbackHttpServer::on(const QByteArray &method, const QString &path, Reply reply) {
+    on(method, path, [reply](const Request &) { return reply; });
+}
+
+void LoopbackHttpServer::on(const QByteArray &method, const QString &path, Handler handler) {
+    _routes.append({method, path, std::move(handler)});
+}
+
+void LoopbackHttpServer::setFallback(Handler handler) { _fallback = std::move(handler); }
+
+QList<LoopbackHttpServer::Request> LoopbackHttpServer::requestsTo(const QString &path) const {
+    QList<Request> result;
+    for (const Request &request : _requests) {
+        if (request.path == path) {
+            result.append(request);
+        }
+    }
+    return result;
+}

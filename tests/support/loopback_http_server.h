@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHttpServer>
+#include <QList>
+#include <QString>
+#include <QUrlQuery>
+
+#include <functional>
+
+// A scripted HTTP server on 127.0.0.1 for tests: it records every request and answers with
+// what the test has set for its method and path (or the default answer).
+class LoopbackHttpServer {
+public:
+    struct Request {
+        QByteArray method;
+        QString path;
+        QUrlQuery query;
+        QList<QPair<QByteArray, QByteArray>> headers;
+        QByteArray body;
+
+        // The header's value, or a null QByteArray when it is absent.
+        QByteArray header(const QByteArray &name) const;
+        bool hasHeader(const QByteArray &name) const;
+    };
+
+    struct Reply {
+        int status = 200;
+        QByteArray body = "{}";
+        QByteArray contentType = "application/json";
+        // Answer only after this many milliseconds.
+        int delayMs = 0;
+    };
+
+    using Handler = std::function<Reply(const Request &)>;
+
+    LoopbackHttpServer();
+
+    quint16 port() const { return _port; }
+    QString origin() const;
+
+    // The answer for one method and path ("GET", "/api/app/init").
+    void on(const QByteArray &method, const QString &path, Reply reply);
+    void on(const QByteArray &method, const QString &path, Handler handler);
+    // The answer for everything else; by default 404 with a Laravel-shaped body.
+    void setFallback(Handler handler);
+
+    const QList<Request> &requests() const { return _requests; }
+    QList<Request> requestsTo(const QString &path) const;
+    void clearRequests() { _requests.clear(); }
+
+private:
+    QHttpServer _server;
+    quint16 _port = 0;
+    QList<Request> _requests;
+    QList<std::tuple<QByteArray, QString, Handler>> _routes;
+    Handler _fallback;
+};
