@@ -1,6 +1,5 @@
 #include "app_server_directory.h"
 
-#include "core/build_config.h"
 #include "http_client.h"
 
 #include <QJsonArray>
@@ -41,9 +40,9 @@ AppServersCatalog AppServersCatalog::fromAnswer(const QJsonValue &answer) {
     return catalog.profiles.isEmpty() ? embedded() : catalog;
 }
 
-QCoro::Task<AppServersCatalog> AppServersCatalog::bootstrap() {
+QCoro::Task<AppServersCatalog> AppServersCatalog::bootstrap(QString origin) {
     HttpClientOptions options;
-    options.baseUrl = AppServerProfile::normalizeApiBase(defaultServerOrigin()) + QStringLiteral("/api");
+    options.baseUrl = AppServerProfile::normalizeApiBase(origin) + QStringLiteral("/api");
     options.connectTimeout = 3s;
     options.sendTimeout = 3s;
     options.receiveTimeout = 3s;

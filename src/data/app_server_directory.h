@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/build_config.h"
 #include "domain/entities/app_server_profile.h"
 
 #include <QList>
@@ -10,9 +11,10 @@
 struct AppServersCatalog {
     QList<AppServerProfile> profiles;
 
-    // Asks the default deployment for its list (3 s at most); every failure, and a list with no
-    // usable profile, gives `embedded()`. Never fails, shows and logs nothing.
-    static QCoro::Task<AppServersCatalog> bootstrap();
+    // Asks the deployment at `origin` (the default one in the product) for its list, 3 s at
+    // most; every failure, and a list with no usable profile, gives `embedded()`. Never fails,
+    // shows and logs nothing.
+    static QCoro::Task<AppServersCatalog> bootstrap(QString origin = defaultServerOrigin());
     // The built-in profile alone.
     static AppServersCatalog embedded();
     // The catalogue in an answer of GET /public/app-servers; `embedded()` when it has none.

@@ -1,0 +1,185 @@
+#include "data/app_server_directory.h"
+#include "data/preference_store.h"
+#include "data/server_session_store.h"
+#include "domain/entities/payload_format_error.h"
+#include "loopback_http_server.h"
+#include "task_runner.h"
+
+#include <QJsonDocument>
+#include <QTest>
+
+using test_support::runTask;
+
+namespace {
+
+QJsonObject object(const QByteArray &text) { return QJsonDocument::fromJson(text).object(); }
+
+AppServerProfile profile(const QString &id, const QString &base) {
+    return AppServerProfile::fromJson(object(QStringLiteral(R"({"id":"%1","api_base_url":"%2"})").arg(id, base).toUtf8()));
+}
+
+} // namespace
+
+class TestServerProfiles : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { PreferenceStore::remove(QStringLiteral("app_server_profile_json")); }
+
+    void readsProfiles_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<int>("port");
+
+        QTest::newRow("blanks and one trailing slash")
+            << QByteArray(R"({"id":"a","name":"A","api_base_url":"  https:\/\/x.example/  "})") << "a" << "A"
+            << "https://x.example" << 443;
+        QTest::newRow("two trailing slashes lose one")
+            << QByteArray(R"({"id":"a","api_base_url":"https:\/\/x.example\/\/"})") << "a" << "a" << "https://x.example/" << 443;
+        QTest::newRow("no name shows id") << QByteArray(R"({"id":"eu"})") << "eu" << "eu" << "" << 443;
+        QTest::newRow("no id, no name") << QByteArray(R"({})") << "unknown" << "Server" << "" << 443;
+        QTest::newRow("real port truncated") << QByteArray(R"({"id":"a","realtime_port":443.9})") << "a" << "a" << ""
+                                             << 443;
+        QTest::newRow("integer port") << QByteArray(R"({"id":"a","realtime_port":6001})") << "a" << "a" << "" << 6001;
+    }
+
+    void readsProfiles() {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, id);
+        QFETCH(QString, name);
+        QFETCH(QString, base);
+        QFETCH(int, port);
+        const AppServerProfile read = AppServerProfile::fromJson(object(json));
+        QCOMPARE(read.id, id);
+        QCOMPARE(read.name, name);
+        QCOMPARE(read.apiBaseUrl, base);
+        QCOMPARE(read.realtimePort, port);
+        QCOMPARE(read.realtimeScheme, QStringLiteral("https"));
+        QCOMPARE(read.authPath, QStringLiteral("broadcasting/auth"));
+    }
+
+    void wronglyTypedValuesFail() {
+        QVERIFY_THROWS_EXCEPTION(PayloadFormatError, AppServerProfile::fromJson(object(R"({"id":5})")));
+        QVERIFY_THROWS_EXCEPTION(PayloadFormatError, AppServerProfile::fromJson(object(R"({"realtime_port":"443"})")));
+    }
+
+    void writesAllKeysInOrder() {
+        const AppServerProfile read = AppServerProfile::fromJson(
+            object(R"({"auth_path":" /auth ","realtime_scheme":" http ","realtime_port":6001.5,"realtime_host":" rt ",)"
+                   R"("api_base_url":"http:\/\/h:1/","name":"N","id":"i"})"));
+        QCOMPARE(read.toJson().toJson(),
+                 QByteArray(R"({"id":"i","name":"N","api_base_url":"http:\/\/h:1","realtime_host":"rt",)"
+                            R"("realtime_port":6001,"realtime_scheme":"http","auth_path":"/auth"})")
+                     .replace("\\/", "/"));
+        QCOMPARE(AppServerProfile::fromJson(read.toJson().toJsonObject()), read);
+    }
+
+    void catalogueFromAnswers_data() {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QStringList>("ids");
+
+        const QStringList builtIn{QStringLiteral("server-1")};
+        QTest::newRow("two usable, one without base, one not an object")
+            << QByteArray(R"({"servers":[{"id":"a","api_base_url":"http:\/\/a"},{"id":"b"},7,{"id":"c","api_base_url":"http:\/\/c"}]})")
+            << QStringList{"a", "c"};
+        QTest::newRow("duplicates kept") << QByteArray(R"({"servers":[{"id":"a","api_base_url":"x"},{"id":"a","api_base_url":"y"}]})")
+                                         << QStringList{"a", "a"};
+        QTest::newRow("all without base") << QByteArray(R"({"servers":[{"id":"a","api_base_url":"  "},{"id":"b"}]})") << builtIn;
+        QTest::newRow("servers not a list") << QByteArray(R"({"servers":{}})") << builtIn;
+        QTest::newRow("empty list") << QByteArray(R"({"servers":[]})") << builtIn;
+        QTest::newRow("answer is a list") << QByteArray(R"([{"id":"a","api_base_url":"x"}])") << builtIn;
+    }
+
+    void catalogueFromAnswers() {
+        QFETCH(QByteArray, answer);
+        QFETCH(QStringList, ids);
+        LoopbackHttpServer server;
+        server.on("GET", QStringLiteral("/api/public/app-servers"), LoopbackHttpServer::Reply{200, answer});
+        const AppServersCatalog catalog = runTask(AppServersCatalog::bootstrap(server.origin()));
+        QStringList got;
+        for (const auto &p : catalog.profiles) {
+            got << p.id;
+        }
+        QCOMPARE(got, ids);
+        const auto request = server.requests().first();
+        QCOMPARE(request.header("Accept"), QByteArray("application/json"));
+        QVERIFY(!request.hasHeader("X-Locale"));
+        QVERIFY(!request.hasHeader("Authorization"));
+    }
+
+    void catalogueFallsBackOnFailures_data() {
+        QTest::addColumn<LoopbackHttpServer::Reply>("reply");
+        QTest::newRow("wrongly typed entry") << LoopbackHttpServer::Reply{
+            200, R"({"servers":[{"id":"a","api_base_url":"x"},{"id":"b","api_base_url":"y","realtime_port":"443"}]})"};
+        QTest::newRow("status 500") << LoopbackHttpServer::Reply{500, R"({"servers":[{"id":"a","api_base_url":"x"}]})"};
+        QTest::newRow("not json") << LoopbackHttpServer::Reply{200, "<html>", "text/html"};
+        QTest::newRow("slower than 3 s") << LoopbackHttpServer::Reply{200, R"({"servers":[{"id":"a","api_base_url":"x"}]})",
+                                                                     "application/json", 4500};
+    }
+
+    void catalogueFallsBackOnFailures() {
+        QFETCH(LoopbackHttpServer::Reply, reply);
+        LoopbackHttpServer server;
+        server.on("GET", QStringLiteral("/api/public/app-servers"), reply);
+        const AppServersCatalog catalog = runTask(AppServersCatalog::bootstrap(server.origin()));
+        QCOMPARE(catalog.profiles, AppServersCatalog::embedded().profiles);
+    }
+
+    void catalogueFallsBackWhenNobodyListens() {
+        quint16 closedPort = 0;
+        {
+            LoopbackHttpServer gone;
+            closedPort = gone.port();
+        }
+        const auto catalog = runTask(AppServersCatalog::bootstrap(QStringLiteral("http://127.0.0.1:%1").arg(closedPort)));
+        QCOMPARE(catalog.profiles, AppServersCatalog::embedded().profiles);
+    }
+
+    void builtInProfile() {
+        const AppServerProfile builtIn = AppServersCatalog::embedded().profiles.value(0);
+        QCOMPARE(AppServersCatalog::embedded().profiles.size(), 1);
+        QCOMPARE(builtIn.id, QStringLiteral("server-1"));
+        QCOMPARE(builtIn.name, QStringLiteral("Server 1"));
+        QCOMPARE(builtIn.apiBaseUrl, AppServerProfile::normalizeApiBase(defaultServerOrigin()));
+        QCOMPARE(builtIn.realtimeHost, defaultRealtimeHost());
+        QCOMPARE(builtIn.realtimePort, 443);
+    }
+
+    void startupChoice() {
+        const QList<AppServerProfile> catalog{profile("a", "http://a"), profile("b", "http://b-new")};
+        QCOMPARE(ServerSessionStore::resolveForStartup(catalog).id, QStringLiteral("a"));
+
+        ServerSessionStore::save(profile("b", "http://b-old"));
+        QCOMPARE(ServerSessionStore::resolveForStartup(catalog).apiBaseUrl, QStringLiteral("http://b-new"));
+
+        ServerSessionStore::save(profile("z", "http://z"));
+        QCOMPARE(ServerSessionStore::resolveForStartup(catalog).apiBaseUrl, QStringLiteral("http://z"));
+
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, ServerSessionStore::resolveForStartup({}));
+    }
+
+    void damagedSavedChoiceCountsAsNone_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("blank") << "   ";
+        QTest::newRow("not json") << "{oops";
+        QTest::newRow("json list") << "[1]";
+        QTest::newRow("port as text") << R"({"id":"b","api_base_url":"http:\/\/b","realtime_port":"443"})";
+        QTest::newRow("empty base") << R"({"id":"b","api_base_url":""})";
+    }
+
+    void damagedSavedChoiceCountsAsNone() {
+        QFETCH(QString, stored);
+        PreferenceStore::writeString(QStringLiteral("app_server_profile_json"), stored);
+        QVERIFY(!ServerSessionStore::readSaved());
+        QCOMPARE(ServerSessionStore::resolveForStartup({profile("a", "http://a"), profile("b", "http://b")}).id,
+                 QStringLiteral("a"));
+        // The damaged text stays until the next save.
+        QCOMPARE(PreferenceStore::readString(QStringLiteral("app_server_profile_json")), stored);
+    }
+};
+
+Q_DECLARE_METATYPE(LoopbackHttpServer::Reply)
+
+QTEST_GUILESS_MAIN(TestServerProfiles)
+#include "test_server_profiles.moc"
