@@ -209,7 +209,7 @@ QCoro::Task<QJsonObject> ApiClient::postForObject(QString path, QJsonObject body
     co_return requireObjectAnswer(response);
 }
 
-QCoro::Task<QJsonObject> ApiClient::getObject(QString path, QUrlQuery query) {
+QCoro::Task<QJsonObject> ApiClient::getObject(QString path, HttpFields query) {
     const HttpResponse response = co_await _http->get(std::move(path), std::move(query));
     co_return requireObjectAnswer(response);
 }
@@ -356,9 +356,8 @@ QCoro::Task<void> ApiClient::controllerDetachTrack(qint64 playlistId, qint64 tra
 }
 
 QCoro::Task<QList<PlaylistTrackSummary>> ApiClient::controllerSearchTracks(qint64 playlistId, QString query) {
-    QUrlQuery parameters;
-    parameters.addQueryItem(QStringLiteral("playlist_id"), QString::number(playlistId));
-    parameters.addQueryItem(QStringLiteral("q"), query);
+    const HttpFields parameters{{QStringLiteral("playlist_id"), QString::number(playlistId)},
+                                {QStringLiteral("q"), query}};
     const QJsonObject answer =
         co_await getObject(QStringLiteral("/app/controller/tracks/search"), parameters);
     const QJsonValue tracks = answer.value(QStringLiteral("tracks"));

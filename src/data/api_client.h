@@ -83,7 +83,7 @@ public:
 private:
     QCoro::Task<void> postIgnoringAnswer(QString path, QJsonObject body);
     QCoro::Task<QJsonObject> postForObject(QString path, QJsonObject body);
-    QCoro::Task<QJsonObject> getObject(QString path, QUrlQuery query = {});
+    QCoro::Task<QJsonObject> getObject(QString path, HttpFields query = {});
     QCoro::Task<PlaylistPayload> sendPlaylistForm(QByteArray method, QString path, PlaylistForm form);
 
     std::unique_ptr<TokenStore> _tokenStore;

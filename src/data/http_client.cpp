@@ -136,6 +136,19 @@ QString timeoutMessage(ApiException::Kind kind) {
     }
 }
 
+// Every character outside the unreserved set is percent-encoded, "+" included, so a server
+// that reads "+" as a blank still gets the text as typed.
+QByteArray encodeFields(const HttpFields &fields) {
+    QByteArray encoded;
+    for (const auto &[name, value] : fields) {
+        if (!encoded.isEmpty()) {
+            encoded += '&';
+        }
+        encoded += QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value);
+    }
+    return encoded;
+}
+
 } // namespace
 
 void MultipartBody::addField(const QString &name, const QString &value) {
@@ -172,15 +185,8 @@ void HttpRequest::setJsonBody(const OrderedJsonObject &json) {
     body = json.toJson();
 }
 
-void HttpRequest::setFormBody(const QList<QPair<QString, QString>> &fields) {
-    QByteArray encoded;
-    for (const auto &[name, value] : fields) {
-        if (!encoded.isEmpty()) {
-            encoded += '&';
-        }
-        encoded += QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value);
-    }
-    body = encoded;
+void HttpRequest::setFormBody(const HttpFields &fields) {
+    body = encodeFields(fields);
     setHeader("Content-Type", "application/x-www-form-urlencoded");
 }
 
@@ -215,7 +221,7 @@ void HttpClient::addInterceptor(std::shared_ptr<HttpInterceptor> interceptor) {
     _interceptors.push_back(std::move(interceptor));
 }
 
-QUrl HttpClient::resolve(const QString &path, const QUrlQuery &query) const {
+QUrl HttpClient::resolve(const QString &path, const HttpFields &query) const {
     QUrl url(path);
     if (url.scheme().isEmpty()) {
         QString base = _options.baseUrl;
@@ -229,7 +235,7 @@ QUrl HttpClient::resolve(const QString &path, const QUrlQuery &query) const {
         url = QUrl(relative.isEmpty() ? base : base + QLatin1Char('/') + relative);
     }
     if (!query.isEmpty()) {
-        url.setQuery(query);
+        url.setQuery(QString::fromLatin1(encodeFields(query)), QUrl::StrictMode);
     }
     return url;
 }
@@ -311,7 +317,7 @@ QCoro::Task<HttpClient::Outcome> HttpClient::transmit(const HttpRequest &request
 
     Outcome outcome;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const QByteArray body = reply->readAll();
+    const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
     if (const auto expired = watchdog->expired()) {
         outcome.error.emplace(*expired, timeoutMessage(*expired), request.method, request.uri);
     } else if (status.isValid()) {
@@ -338,7 +344,7 @@ QCoro::Task<HttpClient::Outcome> HttpClient::transmit(const HttpRequest &request
     co_return outcome;
 }
 
-QCoro::Task<HttpResponse> HttpClient::get(QString path, QUrlQuery query) {
+QCoro::Task<HttpResponse> HttpClient::get(QString path, HttpFields query) {
     HttpRequest request;
     request.method = "GET";
     request.path = std::move(path);
@@ -369,7 +375,7 @@ QCoro::Task<HttpResponse> HttpClient::post(QString path, OrderedJsonObject body)
     co_return co_await send(std::move(request));
 }
 
-QCoro::Task<HttpResponse> HttpClient::postForm(QString path, QList<QPair<QString, QString>> fields) {
+QCoro::Task<HttpResponse> HttpClient::postForm(QString path, HttpFields fields) {
     HttpRequest request;
     request.method = "POST";
     request.path = std::move(path);

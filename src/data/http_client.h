@@ -9,7 +9,6 @@
 #include <QPair>
 #include <QString>
 #include <QUrl>
-#include <QUrlQuery>
 #include <QVariantMap>
 
 #include <chrono>
@@ -23,6 +22,8 @@ class OrderedJsonObject;
 class QJsonObject;
 
 using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
+// Query parameters or form fields, in order, with their values as the user typed them.
+using HttpFields = QList<QPair<QString, QString>>;
 
 // A multipart form body: text fields and file parts, in order.
 struct MultipartBody {
@@ -44,7 +45,7 @@ struct HttpRequest {
     QByteArray method = "GET";
     // Relative to the client's base URL, or an absolute URL.
     QString path;
-    QUrlQuery query;
+    HttpFields query;
     HttpHeaders headers;
     // The encoded body (JSON text, or a url-encoded form); its Content-Type is a header.
     std::optional<QByteArray> body;
@@ -60,7 +61,7 @@ struct HttpRequest {
 
     void setJsonBody(const QJsonObject &body);
     void setJsonBody(const OrderedJsonObject &body);
-    void setFormBody(const QList<QPair<QString, QString>> &fields);
+    void setFormBody(const HttpFields &fields);
 };
 
 struct HttpResponse {
@@ -105,14 +106,14 @@ public:
 
     QCoro::Task<HttpResponse> send(HttpRequest request);
 
-    QCoro::Task<HttpResponse> get(QString path, QUrlQuery query = {});
+    QCoro::Task<HttpResponse> get(QString path, HttpFields query = {});
     QCoro::Task<HttpResponse> post(QString path);
     QCoro::Task<HttpResponse> post(QString path, QJsonObject body);
     QCoro::Task<HttpResponse> post(QString path, OrderedJsonObject body);
-    QCoro::Task<HttpResponse> postForm(QString path, QList<QPair<QString, QString>> fields);
+    QCoro::Task<HttpResponse> postForm(QString path, HttpFields fields);
     QCoro::Task<HttpResponse> deleteResource(QString path);
 
-    QUrl resolve(const QString &path, const QUrlQuery &query) const;
+    QUrl resolve(const QString &path, const HttpFields &query) const;
 
 private:
     struct Outcome;

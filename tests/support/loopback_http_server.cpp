@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -97,4 +98,11 @@ QList<LoopbackHttpServer::Request> LoopbackHttpServer::requestsTo(const QString 
         }
     }
     return result;
+}
+
+const LoopbackHttpServer::Request &LoopbackHttpServer::onlyRequest() const {
+    if (_requests.size() != 1) {
+        throw std::runtime_error("expected exactly one request, got " + std::to_string(_requests.size()));
+    }
+    return _requests.first();
 }

@@ -47,6 +47,8 @@ public:
 
     const QList<Request> &requests() const { return _requests; }
     QList<Request> requestsTo(const QString &path) const;
+    // The one request received; throws when there were none or several.
+    const Request &onlyRequest() const;
     void clearRequests() { _requests.clear(); }
 
 private:

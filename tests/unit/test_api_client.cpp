@@ -1,0 +1,424 @@
+#include "core/api_exception.h"
+#include "data/api_client.h"
+#include "data/app_role_store.h"
+#include "data/server_session_store.h"
+#include "data/repositories/auth_repository_impl.h"
+#include "data/repositories/player_repository_impl.h"
+#include "domain/entities/payload_format_error.h"
+#include "loopback_http_server.h"
+#include "task_runner.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSettings>
+#include <QTest>
+#include <QTimeZone>
+
+using test_support::runTask;
+
+namespace {
+
+class MemoryTokenStore final : public TokenStore {
+public:
+    std::optional<QString> token;
+    // QCoro 0.8 moves from an lvalue given to co_return: hand it a copy.
+    QCoro::Task<std::optional<QString>> read() override { co_return std::optional<QString>(token); }
+    QCoro::Task<void> write(QString value) override {
+        token = value;
+        co_return;
+    }
+    QCoro::Task<void> clear() override {
+        token.reset();
+        co_return;
+    }
+};
+
+QStringList gLog;
+void captureLog(QtMsgType, const QMessageLogContext &, const QString &message) { gLog << message; }
+
+struct Fixture {
+    LoopbackHttpServer server;
+    MemoryTokenStore *tokens = nullptr;
+    std::unique_ptr<ApiClient> api;
+
+    Fixture() {
+        auto store = std::make_unique<MemoryTokenStore>();
+        tokens = store.get();
+        api = std::make_unique<ApiClient>(std::move(store));
+        AppServerProfile profile;
+        profile.id = QStringLiteral("local");
+        profile.apiBaseUrl = server.origin() + QStringLiteral("/");
+        api->setActiveServer(profile);
+    }
+};
+
+QByteArray compact(const QByteArray &json) {
+    return QJsonDocument::fromJson(json).toJson(QJsonDocument::Compact);
+}
+
+} // namespace
+
+class TestApiClient : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        QSettings(QStringLiteral("Orvanta"), QStringLiteral("Orvanta")).clear();
+        gLog.clear();
+    }
+
+    void requestHeaders_data() {
+        QTest::addColumn<QString>("token"); // "<none>": nothing stored
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QByteArray>("authorization"); // empty: no header
+        QTest::newRow("no token") << "<none>" << "en" << QByteArray();
+        QTest::newRow("empty token") << "" << "en" << QByteArray();
+        QTest::newRow("blank token") << "   " << "ru" << QByteArray();
+        QTest::newRow("token, Arabic") << "t0k3n" << "ar" << QByteArray("Bearer t0k3n");
+    }
+
+    void requestHeaders() {
+        QFETCH(QString, token);
+        QFETCH(QString, locale);
+        QFETCH(QByteArray, authorization);
+        Fixture f;
+        if (token != QLatin1String("<none>")) {
+            // Blank tokens are what an older store may hand back; the client must not send them.
+            f.tokens->token = token.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(token);
+        }
+        f.api->setLocaleCode(locale);
+        f.server.on("POST", "/api/app/playlist", LoopbackHttpServer::Reply{204, ""});
+        runTask(f.api->selectPlaylist(3));
+
+        const auto request = f.server.onlyRequest();
+        QCOMPARE(request.header("X-Locale"), locale.toUtf8());
+        QCOMPARE(request.header("Accept-Language"), locale.toUtf8() + ",en;q=0.8");
+        const QByteArray zone = QTimeZone::systemTimeZoneId().trimmed();
+        QCOMPARE(request.header("X-Timezone"), zone.isEmpty() ? QByteArray("UTC") : zone);
+        QCOMPARE(request.header("Accept"), QByteArray("application/json"));
+        QCOMPARE(request.header("Content-Type"), QByteArray("application/json"));
+        QCOMPARE(request.hasHeader("Authorization"), !authorization.isEmpty());
+        QCOMPARE(request.header("Authorization"), authorization);
+    }
+
+    void exactBodies() {
+        struct Case {
+            const char *name;
+            std::function<QCoro::Task<void>(ApiClient &)> call;
+            QByteArray method;
+            QString path;
+            QByteArray body; // compared byte for byte (key order matters)
+        };
+        PlayerSyncState full;
+        full.trackId = 11;
+        full.positionSeconds = 42;
+        full.volume = 0.5;
+        full.isPlaying = true;
+        full.currentPlaylistId = 3;
+        full.currentTrackTitle = QStringLiteral("Song");
+        full.nextTrack = PlayerSyncState::NextTrack{12, std::nullopt};
+        const PlayerSyncState idle;
+
+        const QList<Case> cases{
+            {"sync with next track", [full](ApiClient &a) -> QCoro::Task<void> { co_await a.playerSync(full); }, "POST",
+             "/api/player/sync",
+             R"({"track_id":11,"position_seconds":42,"volume":0.5,"is_playing":true,"current_playlist_id":3,)"
+             R"("current_track_title":"Song","next_track":{"id":12,"title":null}})"},
+            {"sync idle", [idle](ApiClient &a) -> QCoro::Task<void> { co_await a.playerSync(idle); }, "POST",
+             "/api/player/sync",
+             R"({"track_id":null,"position_seconds":0,"volume":1,"is_playing":false,"current_playlist_id":null,)"
+             R"("current_track_title":null})"},
+            {"no playlist", [](ApiClient &a) { return a.selectPlaylist(std::nullopt); }, "POST", "/api/app/playlist",
+             R"({"playlist_id":null})"},
+            {"command without payload", [](ApiClient &a) { return a.postRemoteCommand(QStringLiteral("pause")); },
+             "POST", "/api/player/remote-commands", R"({"type":"pause"})"},
+            {"command with payload",
+             [](ApiClient &a) {
+                 QJsonObject payload;
+                 payload.insert(QStringLiteral("volume"), 0.25);
+                 return a.postRemoteCommand(QStringLiteral("set_volume"), payload);
+             },
+             "POST", "/api/player/remote-commands", R"({"type":"set_volume","payload":{"volume":0.25}})"},
+            {"ack", [](ApiClient &a) { return a.ackRemoteCommands({4, 5}); }, "POST", "/api/player/remote-commands/ack",
+             R"({"ids":[4,5]})"},
+            {"heartbeat", [](ApiClient &a) { return a.heartbeat(QStringLiteral("finished"), 9); }, "POST",
+             "/api/player/heartbeat", R"({"status":"finished","track_id":9})"},
+            {"reorder", [](ApiClient &a) { return a.reorderPlaylistTracks(2, {3, 1, 2}); }, "POST",
+             "/api/app/playlist-tracks/reorder", R"({"playlist_id":2,"track_ids":[3,1,2]})"},
+            {"favourite", [](ApiClient &a) { return a.setTrackFavorite(8, false); }, "POST",
+             "/api/app/controller/tracks/favorite", R"({"is_favorite":false,"track_id":8})"},
+            {"member password", [](ApiClient &a) { return a.controllerUpdateMemberPassword(6, QStringLiteral("s3cret!")); },
+             "POST", "/api/app/controller/users/6/password", R"({"password":"s3cret!"})"},
+            {"delete playlist", [](ApiClient &a) { return a.controllerDeletePlaylist(2); }, "DELETE",
+             "/api/app/controller/playlists/2", ""},
+            {"feedback", [](ApiClient &a) -> QCoro::Task<void> {
+                 co_await a.sendFeedback(QStringLiteral("a@b.c"), QStringLiteral("Hi"), QStringLiteral("Ann"));
+             },
+             "POST", "/api/feedback", R"({"name":"Ann","email":"a@b.c","message":"Hi","locale":"en"})"},
+        };
+
+        for (const Case &c : cases) {
+            Fixture f;
+            f.server.setFallback([](const LoopbackHttpServer::Request &) { return LoopbackHttpServer::Reply{200, "{}"}; });
+            runTask(c.call(*f.api));
+            QVERIFY2(f.server.requests().size() == 1, c.name);
+            const auto request = f.server.requests().first();
+            QVERIFY2(request.method == c.method, c.name);
+            QVERIFY2(request.path == c.path, c.name);
+            // Plain QJsonObject bodies come out in Qt's (sorted) order; ordered ones as built.
+            QVERIFY2(request.body == c.body, qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(c.name),
+                                                                                   QString::fromUtf8(request.body))));
+        }
+    }
+
+    void emptyAckSendsNothing() {
+        Fixture f;
+        runTask(f.api->ackRemoteCommands({}));
+        QVERIFY(f.server.requests().isEmpty());
+    }
+
+    void playlistFormIsMultipart() {
+        Fixture f;
+        f.server.setFallback([](const LoopbackHttpServer::Request &) {
+            return LoopbackHttpServer::Reply{200, R"({"playlist":{"id":4,"name":"Evening","tracks":[]}})"};
+        });
+        PlaylistForm form;
+        form.name = QStringLiteral("Evening");
+        form.useInAutoPlayback = true;
+        form.sortIndex = 2;
+        form.cover = PlaylistForm::Cover{QByteArray("\x89PNG-bytes"), QStringLiteral("cover.png")};
+        const PlaylistPayload created = runTask(f.api->controllerCreatePlaylist(form));
+        QCOMPARE(created.id, 4);
+
+        form.cover.reset();
+        form.sortIndex.reset();
+        form.useInAutoPlayback = false;
+        runTask(f.api->controllerUpdatePlaylist(4, form));
+
+        const auto create = f.server.requests().at(0);
+        QCOMPARE(create.method, QByteArray("POST"));
+        QCOMPARE(create.path, QStringLiteral("/api/app/controller/playlists"));
+        const QByteArray type = create.header("Content-Type");
+        QVERIFY(type.startsWith("multipart/form-data; boundary="));
+        const QByteArray boundary = type.mid(type.indexOf('=') + 1);
+        QVERIFY(create.body.contains("--" + boundary));
+        QVERIFY(create.body.contains("name=\"name\"\r\n\r\nEvening\r\n"));
+        QVERIFY(create.body.contains("name=\"use_in_auto_playback\"\r\n\r\n1\r\n"));
+        QVERIFY(create.body.contains("name=\"sort_index\"\r\n\r\n2\r\n"));
+        QVERIFY(create.body.contains("name=\"cover\"; filename=\"cover.png\""));
+        QVERIFY(create.body.contains("Content-Type: image/png"));
+        QVERIFY(create.body.contains("\x89PNG-bytes"));
+
+        const auto update = f.server.requests().at(1);
+        QCOMPARE(update.method, QByteArray("PUT"));
+        QCOMPARE(update.path, QStringLiteral("/api/app/controller/playlists/4"));
+        QVERIFY(update.body.contains("name=\"use_in_auto_playback\"\r\n\r\n0\r\n"));
+        QVERIFY(!update.body.contains("sort_index"));
+        QVERIFY(!update.body.contains("cover"));
+    }
+
+    void searchTextArrivesUnchanged() {
+        Fixture f;
+        const QString text = QStringLiteral("a+b & c=d ü %20#");
+        f.server.on("GET", "/api/app/controller/tracks/search",
+                    LoopbackHttpServer::Reply{200, R"({"tracks":[{"id":1,"title":"x"},"skip"]})"});
+        const auto tracks = runTask(f.api->controllerSearchTracks(5, text));
+        QCOMPARE(tracks.size(), 1);
+        const auto query = f.server.onlyRequest().query;
+        QCOMPARE(query.queryItemValue(QStringLiteral("playlist_id")), QStringLiteral("5"));
+        QCOMPARE(query.queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded), text);
+        QVERIFY(query.query(QUrl::FullyEncoded).contains(QLatin1String("a%2Bb")));
+    }
+
+    void answersAreReadTolerantlyOrStrictly() {
+        Fixture f;
+        f.server.on("GET", "/api/player/remote-state", LoopbackHttpServer::Reply{200, R"({"state":[1]})"});
+        f.server.on("GET", "/api/app/controller/location-users", LoopbackHttpServer::Reply{200, R"({})"});
+        f.server.on("GET", "/api/player/remote-commands/pending",
+                    LoopbackHttpServer::Reply{200, R"({"commands":[{"id":1,"type":"pause"},3,{"id":2,"type":"resume"}]})"});
+        f.server.on("GET", "/api/app/autoplay-tracks", LoopbackHttpServer::Reply{200, R"({"tracks":[]})"});
+        f.server.on("GET", "/api/app/controller/tracks/search", LoopbackHttpServer::Reply{200, R"({"tracks":{}})"});
+        f.server.on("GET", "/api/app/init", LoopbackHttpServer::Reply{200, ""});
+        f.server.on("POST", "/api/feedback", LoopbackHttpServer::Reply{200, R"({"ok":true})"});
+
+        QCOMPARE(runTask(f.api->fetchRemoteState()), std::nullopt);
+        QVERIFY(runTask(f.api->fetchControllerLocationUsers()).isEmpty());
+        const auto commands = runTask(f.api->fetchPendingRemoteCommands());
+        QCOMPARE(commands.size(), 2);
+        QCOMPARE(commands[1].value(QStringLiteral("type")).toString(), QStringLiteral("resume"));
+        QVERIFY_THROWS_EXCEPTION(PayloadFormatError, runTask(f.api->fetchAutoplayTracksCatalog()));
+        QVERIFY_THROWS_EXCEPTION(PayloadFormatError, runTask(f.api->controllerSearchTracks(1, QStringLiteral("x"))));
+        QVERIFY_THROWS_EXCEPTION(PayloadFormatError, runTask(f.api->init()));
+        QCOMPARE(runTask(f.api->sendFeedback(QStringLiteral("a@b.c"), QStringLiteral("m"), QStringLiteral("n"))),
+                 QStringLiteral("Message sent successfully."));
+    }
+
+    void unauthorizedMatrix_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("clears");
+        QTest::addColumn<int>("callbacks");
+        QTest::newRow("sign-in") << "/api/auth/login" << false << 0;
+        QTest::newRow("sign-out") << "/api/auth/logout" << true << 0;
+        QTest::newRow("any other") << "/api/app/init" << true << 2;
+    }
+
+    void unauthorizedMatrix() {
+        QFETCH(QString, path);
+        QFETCH(bool, clears);
+        QFETCH(int, callbacks);
+        Fixture f;
+        f.tokens->token = QStringLiteral("tok");
+        AppRoleStore::write(QStringLiteral("player"));
+        int calls = 0;
+        f.api->onUnauthorized = [&] {
+            // The sign-in is already gone when the callback runs.
+            QVERIFY(!f.tokens->token);
+            ++calls;
+        };
+        f.server.setFallback([](const LoopbackHttpServer::Request &) {
+            return LoopbackHttpServer::Reply{401, R"({"message":"Unauthenticated."})"};
+        });
+
+        auto callOnce = [&] {
+            HttpRequest request;
+            request.method = path.contains(QLatin1String("init")) ? "GET" : "POST";
+            request.path = path.mid(4); // without "/api"
+            try {
+                runTask(f.api->http()->send(request));
+                QFAIL("a 401 must fail");
+            } catch (const ApiException &error) {
+                QCOMPARE(error.statusCode(), 401);
+                QCOMPARE(error.kind(), ApiException::Kind::BadResponse);
+            }
+        };
+        callOnce();
+        if (callbacks > 1) {
+            f.tokens->token = QStringLiteral("tok");
+            callOnce();
+        }
+        QCOMPARE(!f.tokens->token.has_value(), clears);
+        QCOMPARE(!AppRoleStore::read().has_value(), clears);
+        QCOMPARE(calls, callbacks);
+    }
+
+    void revokeNeverFails() {
+        Fixture f;
+        f.server.setFallback([](const LoopbackHttpServer::Request &) { return LoopbackHttpServer::Reply{500, "oops"}; });
+        runTask(f.api->revokeTokenOnServer());
+        QCOMPARE(f.server.onlyRequest().path, QStringLiteral("/api/auth/logout"));
+    }
+
+    void activeServerChangesTheBase() {
+        LoopbackHttpServer other;
+        Fixture f;
+        AppServerProfile profile;
+        profile.id = QStringLiteral("other");
+        profile.apiBaseUrl = QStringLiteral("  ") + other.origin() + QStringLiteral("/ ");
+        f.api->setActiveServer(profile);
+        QCOMPARE(activeServer()->id, QStringLiteral("other"));
+        other.setFallback([](const LoopbackHttpServer::Request &) { return LoopbackHttpServer::Reply{200, "{}"}; });
+        runTask(f.api->heartbeat(QStringLiteral("playing"), 1));
+        QVERIFY(f.server.requests().isEmpty());
+        QCOMPARE(other.onlyRequest().path, QStringLiteral("/api/player/heartbeat"));
+    }
+
+    void signInStoresTokenRoleAndServer() {
+        Fixture f;
+        f.server.on("POST", "/api/auth/login",
+                    LoopbackHttpServer::Reply{200, R"({"token":"new-token","app_role":"controller"})"});
+        AuthRepositoryImpl auth(f.api.get());
+        runTask(auth.login(LoginAppRole::Controller, QStringLiteral("staff"), QStringLiteral("pw")));
+        QCOMPARE(f.tokens->token, QStringLiteral("new-token"));
+        QCOMPARE(AppRoleStore::read(), QStringLiteral("controller"));
+        QCOMPARE(ServerSessionStore::readSaved()->id, QStringLiteral("local"));
+        QVERIFY(runTask(auth.hasToken()));
+        QCOMPARE(compact(f.server.onlyRequest().body),
+                 QByteArray(R"({"app_role":"controller","login":"staff","password":"pw"})"));
+
+        f.server.on("POST", "/api/auth/logout", LoopbackHttpServer::Reply{204, ""});
+        runTask(auth.logout());
+        QVERIFY(!runTask(auth.hasToken()));
+        QVERIFY(!AppRoleStore::read());
+        QCOMPARE(f.server.requests().last().header("Authorization"), QByteArray("Bearer new-token"));
+    }
+
+    void failedSignInStoresNothing() {
+        Fixture f;
+        f.server.on("POST", "/api/auth/login",
+                    LoopbackHttpServer::Reply{422, R"({"message":"bad","errors":{"login":["Wrong login or password."]}})"});
+        AuthRepositoryImpl auth(f.api.get());
+        QVERIFY_THROWS_EXCEPTION(ApiException, runTask(auth.login(LoginAppRole::Player, QStringLiteral("x"), QStringLiteral("y"))));
+        QVERIFY(!f.tokens->token);
+        QVERIFY(!AppRoleStore::read());
+        QVERIFY(!ServerSessionStore::readSaved());
+    }
+
+    void exchangesAreLoggedWithoutSecrets() {
+        Fixture f;
+        f.tokens->token = QStringLiteral("very-secret-token");
+        f.server.on("GET", "/api/app/init",
+                    LoopbackHttpServer::Reply{422, R"({"message":"Nope.","errors":{"x":["Field x is wrong."]}})"});
+        f.server.on("POST", "/api/player/heartbeat", LoopbackHttpServer::Reply{200, "{}"});
+        auto previous = qInstallMessageHandler(captureLog);
+        runTask(f.api->heartbeat(QStringLiteral("playing"), 1));
+        QVERIFY_THROWS_EXCEPTION(ApiException, runTask(f.api->init()));
+        qInstallMessageHandler(previous);
+
+        const QString origin = f.server.origin();
+        QCOMPARE(gLog.value(0), QStringLiteral("🌐 → POST %1/api/player/heartbeat").arg(origin));
+        QVERIFY2(QRegularExpression(QStringLiteral("^🌐 ← 200 /api/player/heartbeat · \\d+ms$")).match(gLog.value(1)).hasMatch(),
+                 qPrintable(gLog.value(1)));
+        QCOMPARE(gLog.value(2), QStringLiteral("🌐 → GET %1/api/app/init").arg(origin));
+        QVERIFY2(QRegularExpression(QStringLiteral("^🌐 ✗ 422 /api/app/init · \\d+ms · type=badResponse · .+ · Field x is wrong\\.$"))
+                     .match(gLog.value(3))
+                     .hasMatch(),
+                 qPrintable(gLog.value(3)));
+        // The server's answer follows on its own line, indented JSON.
+        QCOMPARE(gLog.value(4), QStringLiteral("↳ {"));
+        QVERIFY(!gLog.join(QLatin1Char('\n')).contains(QLatin1String("very-secret-token")));
+    }
+
+    void failureKinds() {
+        // Connection refused: no response, the client's own message.
+        quint16 closedPort = 0;
+        {
+            LoopbackHttpServer gone;
+            closedPort = gone.port();
+        }
+        HttpClient refused(HttpClientOptions{QStringLiteral("http://127.0.0.1:%1/api").arg(closedPort), {}, {}, {}, {}});
+        try {
+            runTask(refused.get(QStringLiteral("/x")));
+            QFAIL("must fail");
+        } catch (const ApiException &error) {
+            QCOMPARE(error.kind(), ApiException::Kind::ConnectionError);
+            QVERIFY(!error.response());
+            QVERIFY(!error.message().isEmpty());
+        }
+
+        // Receive time-out: the server takes longer than allowed to answer.
+        LoopbackHttpServer slow;
+        slow.on("GET", "/api/slow", LoopbackHttpServer::Reply{200, "{}", "application/json", 1500});
+        HttpClientOptions options{slow.origin() + QStringLiteral("/api"), std::chrono::milliseconds(1000), {},
+                                  std::chrono::milliseconds(300), {}};
+        HttpClient impatient(options);
+        try {
+            runTask(impatient.get(QStringLiteral("/slow")));
+            QFAIL("must time out");
+        } catch (const ApiException &error) {
+            QCOMPARE(error.kind(), ApiException::Kind::ReceiveTimeout);
+        }
+
+        // Statuses outside 200..299 carry the decoded body; a non-JSON body comes as text.
+        slow.on("GET", "/api/teapot", LoopbackHttpServer::Reply{418, "short and stout", "text/plain"});
+        try {
+            runTask(impatient.get(QStringLiteral("/teapot")));
+            QFAIL("must fail");
+        } catch (const ApiException &error) {
+            QCOMPARE(error.kind(), ApiException::Kind::BadResponse);
+            QCOMPARE(error.statusCode(), 418);
+            QCOMPARE(error.response()->data.toString(), QStringLiteral("short and stout"));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestApiClient)
+#include "test_api_client.moc"
