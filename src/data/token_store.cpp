@@ -109,9 +109,13 @@ QCoro::Task<std::optional<QString>> ProtectedTokenStore::read() {
 }
 
 QCoro::Task<void> ProtectedTokenStore::write(QString token) {
-    if (!_storageUnavailable && co_await writeSecret(token) == Result::Ok) {
-        _memoryToken.reset();
-        co_return;
+    // (g++ 12 miscompiles co_await inside a short-circuit condition; keep it a statement.)
+    if (!_storageUnavailable) {
+        const Result result = co_await writeSecret(token);
+        if (result == Result::Ok) {
+            _memoryToken.reset();
+            co_return;
+        }
     }
     _memoryToken = token;
 }
