@@ -1,9 +1,9 @@
 #include "core/api_exception.h"
 #include "data/api_client.h"
 #include "data/app_role_store.h"
-#include "data/server_session_store.h"
 #include "data/repositories/auth_repository_impl.h"
 #include "data/repositories/player_repository_impl.h"
+#include "data/server_session_store.h"
 #include "domain/entities/payload_format_error.h"
 #include "loopback_http_server.h"
 #include "task_runner.h"
@@ -34,7 +34,9 @@ public:
 };
 
 QStringList gLog;
-void captureLog(QtMsgType, const QMessageLogContext &, const QString &message) { gLog << message; }
+void captureLog(QtMsgType, const QMessageLogContext &, const QString &message) {
+    gLog << message;
+}
 
 struct Fixture {
     LoopbackHttpServer server;
@@ -70,10 +72,14 @@ private slots:
         QTest::addColumn<QString>("token"); // "<none>": nothing stored
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QByteArray>("authorization"); // empty: no header
-        QTest::newRow("no token") << "<none>" << "en" << QByteArray();
-        QTest::newRow("empty token") << "" << "en" << QByteArray();
-        QTest::newRow("blank token") << "   " << "ru" << QByteArray();
-        QTest::newRow("token, Arabic") << "t0k3n" << "ar" << QByteArray("Bearer t0k3n");
+        QTest::newRow("no token") << "<none>"
+                                  << "en" << QByteArray();
+        QTest::newRow("empty token") << ""
+                                     << "en" << QByteArray();
+        QTest::newRow("blank token") << "   "
+                                     << "ru" << QByteArray();
+        QTest::newRow("token, Arabic") << "t0k3n"
+                                       << "ar" << QByteArray("Bearer t0k3n");
     }
 
     void requestHeaders() {
@@ -119,7 +125,8 @@ private slots:
         const PlayerSyncState idle;
 
         const QList<Case> cases{
-            {"sync with next track", [full](ApiClient &a) -> QCoro::Task<void> { co_await a.playerSync(full); }, "POST",
+            {"sync with next track",
+             [full](ApiClient &a) -> QCoro::Task<void> { co_await a.playerSync(full); }, "POST",
              "/api/player/sync",
              R"({"track_id":11,"position_seconds":42,"volume":0.5,"is_playing":true,"current_playlist_id":3,)"
              R"("current_track_title":"Song","next_track":{"id":12,"title":null}})"},
@@ -127,10 +134,11 @@ private slots:
              "/api/player/sync",
              R"({"track_id":null,"position_seconds":0,"volume":1,"is_playing":false,"current_playlist_id":null,)"
              R"("current_track_title":null})"},
-            {"no playlist", [](ApiClient &a) { return a.selectPlaylist(std::nullopt); }, "POST", "/api/app/playlist",
-             R"({"playlist_id":null})"},
-            {"command without payload", [](ApiClient &a) { return a.postRemoteCommand(QStringLiteral("pause")); },
-             "POST", "/api/player/remote-commands", R"({"type":"pause"})"},
+            {"no playlist", [](ApiClient &a) { return a.selectPlaylist(std::nullopt); }, "POST",
+             "/api/app/playlist", R"({"playlist_id":null})"},
+            {"command without payload",
+             [](ApiClient &a) { return a.postRemoteCommand(QStringLiteral("pause")); }, "POST",
+             "/api/player/remote-commands", R"({"type":"pause"})"},
             {"command with payload",
              [](ApiClient &a) {
                  QJsonObject payload;
@@ -138,35 +146,46 @@ private slots:
                  return a.postRemoteCommand(QStringLiteral("set_volume"), payload);
              },
              "POST", "/api/player/remote-commands", R"({"type":"set_volume","payload":{"volume":0.25}})"},
-            {"ack", [](ApiClient &a) { return a.ackRemoteCommands({4, 5}); }, "POST", "/api/player/remote-commands/ack",
-             R"({"ids":[4,5]})"},
+            {"ack",
+             [](ApiClient &a) {
+                 return a.ackRemoteCommands({4, 5});
+             },
+             "POST", "/api/player/remote-commands/ack", R"({"ids":[4,5]})"},
             {"heartbeat", [](ApiClient &a) { return a.heartbeat(QStringLiteral("finished"), 9); }, "POST",
              "/api/player/heartbeat", R"({"status":"finished","track_id":9})"},
-            {"reorder", [](ApiClient &a) { return a.reorderPlaylistTracks(2, {3, 1, 2}); }, "POST",
-             "/api/app/playlist-tracks/reorder", R"({"playlist_id":2,"track_ids":[3,1,2]})"},
+            {"reorder",
+             [](ApiClient &a) {
+                 return a.reorderPlaylistTracks(2, {3, 1, 2});
+             },
+             "POST", "/api/app/playlist-tracks/reorder", R"({"playlist_id":2,"track_ids":[3,1,2]})"},
             {"favourite", [](ApiClient &a) { return a.setTrackFavorite(8, false); }, "POST",
              "/api/app/controller/tracks/favorite", R"({"is_favorite":false,"track_id":8})"},
-            {"member password", [](ApiClient &a) { return a.controllerUpdateMemberPassword(6, QStringLiteral("s3cret!")); },
+            {"member password",
+             [](ApiClient &a) { return a.controllerUpdateMemberPassword(6, QStringLiteral("s3cret!")); },
              "POST", "/api/app/controller/users/6/password", R"({"password":"s3cret!"})"},
             {"delete playlist", [](ApiClient &a) { return a.controllerDeletePlaylist(2); }, "DELETE",
              "/api/app/controller/playlists/2", ""},
-            {"feedback", [](ApiClient &a) -> QCoro::Task<void> {
-                 co_await a.sendFeedback(QStringLiteral("a@b.c"), QStringLiteral("Hi"), QStringLiteral("Ann"));
+            {"feedback",
+             [](ApiClient &a) -> QCoro::Task<void> {
+                 co_await a.sendFeedback(QStringLiteral("a@b.c"), QStringLiteral("Hi"),
+                                         QStringLiteral("Ann"));
              },
              "POST", "/api/feedback", R"({"name":"Ann","email":"a@b.c","message":"Hi","locale":"en"})"},
         };
 
         for (const Case &c : cases) {
             Fixture f;
-            f.server.setFallback([](const LoopbackHttpServer::Request &) { return LoopbackHttpServer::Reply{200, "{}"}; });
+            f.server.setFallback([](const LoopbackHttpServer::Request &) {
+                return LoopbackHttpServer::Reply{200, "{}"};
+            });
             runTask(c.call(*f.api));
             QVERIFY2(f.server.requests().size() == 1, c.name);
             const auto request = f.server.requests().first();
             QVERIFY2(request.method == c.method, c.name);
             QVERIFY2(request.path == c.path, c.name);
             // Plain QJsonObject bodies come out in Qt's (sorted) order; ordered ones as built.
-            QVERIFY2(request.body == c.body, qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(c.name),
-                                                                                   QString::fromUtf8(request.body))));
+            QVERIFY2(request.body == c.body, qPrintable(QStringLiteral("%1: %2").arg(
+                                                 QLatin1String(c.name), QString::fromUtf8(request.body))));
         }
     }
 
@@ -234,9 +253,11 @@ private slots:
         f.server.on("GET", "/api/player/remote-state", LoopbackHttpServer::Reply{200, R"({"state":[1]})"});
         f.server.on("GET", "/api/app/controller/location-users", LoopbackHttpServer::Reply{200, R"({})"});
         f.server.on("GET", "/api/player/remote-commands/pending",
-                    LoopbackHttpServer::Reply{200, R"({"commands":[{"id":1,"type":"pause"},3,{"id":2,"type":"resume"}]})"});
+                    LoopbackHttpServer::Reply{
+                        200, R"({"commands":[{"id":1,"type":"pause"},3,{"id":2,"type":"resume"}]})"});
         f.server.on("GET", "/api/app/autoplay-tracks", LoopbackHttpServer::Reply{200, R"({"tracks":[]})"});
-        f.server.on("GET", "/api/app/controller/tracks/search", LoopbackHttpServer::Reply{200, R"({"tracks":{}})"});
+        f.server.on("GET", "/api/app/controller/tracks/search",
+                    LoopbackHttpServer::Reply{200, R"({"tracks":{}})"});
         f.server.on("GET", "/api/app/init", LoopbackHttpServer::Reply{200, ""});
         f.server.on("POST", "/api/feedback", LoopbackHttpServer::Reply{200, R"({"ok":true})"});
 
@@ -246,10 +267,12 @@ private slots:
         QCOMPARE(commands.size(), 2);
         QCOMPARE(commands[1].value(QStringLiteral("type")).toString(), QStringLiteral("resume"));
         QVERIFY_THROWS_EXCEPTION(PayloadFormatError, runTask(f.api->fetchAutoplayTracksCatalog()));
-        QVERIFY_THROWS_EXCEPTION(PayloadFormatError, runTask(f.api->controllerSearchTracks(1, QStringLiteral("x"))));
+        QVERIFY_THROWS_EXCEPTION(PayloadFormatError,
+                                 runTask(f.api->controllerSearchTracks(1, QStringLiteral("x"))));
         QVERIFY_THROWS_EXCEPTION(PayloadFormatError, runTask(f.api->init()));
-        QCOMPARE(runTask(f.api->sendFeedback(QStringLiteral("a@b.c"), QStringLiteral("m"), QStringLiteral("n"))),
-                 QStringLiteral("Message sent successfully."));
+        QCOMPARE(
+            runTask(f.api->sendFeedback(QStringLiteral("a@b.c"), QStringLiteral("m"), QStringLiteral("n"))),
+            QStringLiteral("Message sent successfully."));
     }
 
     void unauthorizedMatrix_data() {
@@ -302,7 +325,9 @@ private slots:
 
     void revokeNeverFails() {
         Fixture f;
-        f.server.setFallback([](const LoopbackHttpServer::Request &) { return LoopbackHttpServer::Reply{500, "oops"}; });
+        f.server.setFallback([](const LoopbackHttpServer::Request &) {
+            return LoopbackHttpServer::Reply{500, "oops"};
+        });
         runTask(f.api->revokeTokenOnServer());
         QCOMPARE(f.server.onlyRequest().path, QStringLiteral("/api/auth/logout"));
     }
@@ -315,7 +340,9 @@ private slots:
         profile.apiBaseUrl = QStringLiteral("  ") + other.origin() + QStringLiteral("/ ");
         f.api->setActiveServer(profile);
         QCOMPARE(activeServer()->id, QStringLiteral("other"));
-        other.setFallback([](const LoopbackHttpServer::Request &) { return LoopbackHttpServer::Reply{200, "{}"}; });
+        other.setFallback([](const LoopbackHttpServer::Request &) {
+            return LoopbackHttpServer::Reply{200, "{}"};
+        });
         runTask(f.api->heartbeat(QStringLiteral("playing"), 1));
         QVERIFY(f.server.requests().isEmpty());
         QCOMPARE(other.onlyRequest().path, QStringLiteral("/api/player/heartbeat"));
@@ -344,9 +371,11 @@ private slots:
     void failedSignInStoresNothing() {
         Fixture f;
         f.server.on("POST", "/api/auth/login",
-                    LoopbackHttpServer::Reply{422, R"({"message":"bad","errors":{"login":["Wrong login or password."]}})"});
+                    LoopbackHttpServer::Reply{
+                        422, R"({"message":"bad","errors":{"login":["Wrong login or password."]}})"});
         AuthRepositoryImpl auth(f.api.get());
-        QVERIFY_THROWS_EXCEPTION(ApiException, runTask(auth.login(LoginAppRole::Player, QStringLiteral("x"), QStringLiteral("y"))));
+        QVERIFY_THROWS_EXCEPTION(ApiException, runTask(auth.login(LoginAppRole::Player, QStringLiteral("x"),
+                                                                  QStringLiteral("y"))));
         QVERIFY(!f.tokens->token);
         QVERIFY(!AppRoleStore::read());
         QVERIFY(!ServerSessionStore::readSaved());
@@ -355,8 +384,9 @@ private slots:
     void exchangesAreLoggedWithoutSecrets() {
         Fixture f;
         f.tokens->token = QStringLiteral("very-secret-token");
-        f.server.on("GET", "/api/app/init",
-                    LoopbackHttpServer::Reply{422, R"({"message":"Nope.","errors":{"x":["Field x is wrong."]}})"});
+        f.server.on(
+            "GET", "/api/app/init",
+            LoopbackHttpServer::Reply{422, R"({"message":"Nope.","errors":{"x":["Field x is wrong."]}})"});
         f.server.on("POST", "/api/player/heartbeat", LoopbackHttpServer::Reply{200, "{}"});
         auto previous = qInstallMessageHandler(captureLog);
         runTask(f.api->heartbeat(QStringLiteral("playing"), 1));
@@ -365,10 +395,14 @@ private slots:
 
         const QString origin = f.server.origin();
         QCOMPARE(gLog.value(0), QStringLiteral("🌐 → POST %1/api/player/heartbeat").arg(origin));
-        QVERIFY2(QRegularExpression(QStringLiteral("^🌐 ← 200 /api/player/heartbeat · \\d+ms$")).match(gLog.value(1)).hasMatch(),
+        QVERIFY2(QRegularExpression(QStringLiteral("^🌐 ← 200 /api/player/heartbeat · \\d+ms$"))
+                     .match(gLog.value(1))
+                     .hasMatch(),
                  qPrintable(gLog.value(1)));
         QCOMPARE(gLog.value(2), QStringLiteral("🌐 → GET %1/api/app/init").arg(origin));
-        QVERIFY2(QRegularExpression(QStringLiteral("^🌐 ✗ 422 /api/app/init · \\d+ms · type=badResponse · .+ · Field x is wrong\\.$"))
+        QVERIFY2(QRegularExpression(
+                     QStringLiteral(
+                         "^🌐 ✗ 422 /api/app/init · \\d+ms · type=badResponse · .+ · Field x is wrong\\.$"))
                      .match(gLog.value(3))
                      .hasMatch(),
                  qPrintable(gLog.value(3)));
@@ -384,7 +418,8 @@ private slots:
             LoopbackHttpServer gone;
             closedPort = gone.port();
         }
-        HttpClient refused(HttpClientOptions{QStringLiteral("http://127.0.0.1:%1/api").arg(closedPort), {}, {}, {}, {}});
+        HttpClient refused(
+            HttpClientOptions{QStringLiteral("http://127.0.0.1:%1/api").arg(closedPort), {}, {}, {}, {}});
         try {
             runTask(refused.get(QStringLiteral("/x")));
             QFAIL("must fail");
@@ -397,8 +432,11 @@ private slots:
         // Receive time-out: the server takes longer than allowed to answer.
         LoopbackHttpServer slow;
         slow.on("GET", "/api/slow", LoopbackHttpServer::Reply{200, "{}", "application/json", 1500});
-        HttpClientOptions options{slow.origin() + QStringLiteral("/api"), std::chrono::milliseconds(1000), {},
-                                  std::chrono::milliseconds(300), {}};
+        HttpClientOptions options{slow.origin() + QStringLiteral("/api"),
+                                  std::chrono::milliseconds(1000),
+                                  {},
+                                  std::chrono::milliseconds(300),
+                                  {}};
         HttpClient impatient(options);
         try {
             runTask(impatient.get(QStringLiteral("/slow")));

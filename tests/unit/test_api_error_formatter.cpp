@@ -17,8 +17,8 @@ ApiException failure(std::optional<int> status, QJsonValue body = QJsonValue(QJs
     if (status) {
         response = ApiResponse{*status, {}, body};
     }
-    return ApiException(status ? ApiException::Kind::BadResponse : ApiException::Kind::ConnectionError, message,
-                        "GET", QUrl("http://127.0.0.1/api/app/init"), response);
+    return ApiException(status ? ApiException::Kind::BadResponse : ApiException::Kind::ConnectionError,
+                        message, "GET", QUrl("http://127.0.0.1/api/app/init"), response);
 }
 
 } // namespace
@@ -33,27 +33,50 @@ private slots:
         QTest::addColumn<QString>("expected");
 
         QTest::newRow("422 first non-empty validation list, trimmed")
-            << 422 << R"({"message":"m","errors":{"a":[],"b":["  Name is required.  ","x"]}})" << ""
+            << 422 << R"({"message":"m","errors":{"a":[],"b":["  Name is required.  ","x"]}})"
+            << ""
             << "Name is required.";
-        QTest::newRow("422 validation value that is a text")
-            << 422 << R"({"errors":{"a":"  Bad a. "}})" << "" << "Bad a.";
+        QTest::newRow("422 validation value that is a text") << 422 << R"({"errors":{"a":"  Bad a. "}})"
+                                                             << ""
+                                                             << "Bad a.";
         QTest::newRow("422 blank validation, message used")
-            << 422 << R"({"message":"  Check the form. ","errors":{"a":["  "],"b":[" "]}})" << "" << "Check the form.";
-        QTest::newRow("422 neither") << 422 << R"({"errors":{"a":[""]}})" << "" << "Invalid input.";
+            << 422 << R"({"message":"  Check the form. ","errors":{"a":["  "],"b":[" "]}})"
+            << ""
+            << "Check the form.";
+        QTest::newRow("422 neither") << 422 << R"({"errors":{"a":[""]}})"
+                                     << ""
+                                     << "Invalid input.";
         QTest::newRow("422 only first element of a list counts")
-            << 422 << R"({"errors":{"a":[" ","Second."]}})" << "" << "Invalid input.";
-        QTest::newRow("401 ignores body") << 401 << R"({"message":"Token expired"})" << ""
-                                         << "Unauthorized. Please sign in again.";
-        QTest::newRow("404 without body") << 404 << "" << "" << "Not found.";
-        QTest::newRow("404 with message") << 404 << R"({"message":"No such playlist."})" << ""
+            << 422 << R"({"errors":{"a":[" ","Second."]}})"
+            << ""
+            << "Invalid input.";
+        QTest::newRow("401 ignores body") << 401 << R"({"message":"Token expired"})"
+                                          << ""
+                                          << "Unauthorized. Please sign in again.";
+        QTest::newRow("404 without body") << 404 << ""
+                                          << ""
+                                          << "Not found.";
+        QTest::newRow("404 with message") << 404 << R"({"message":"No such playlist."})"
+                                          << ""
                                           << "No such playlist.";
-        QTest::newRow("503 without body") << 503 << "" << "" << "Server error (503).";
-        QTest::newRow("500 with message") << 500 << R"({"message":"Boom"})" << "" << "Boom";
-        QTest::newRow("409 plain text body") << 409 << R"("  Already exists  ")" << "" << "Already exists";
-        QTest::newRow("403 falls back to own message") << 403 << "[1]" << "  Forbidden by client  "
+        QTest::newRow("503 without body") << 503 << ""
+                                          << ""
+                                          << "Server error (503).";
+        QTest::newRow("500 with message") << 500 << R"({"message":"Boom"})"
+                                          << ""
+                                          << "Boom";
+        QTest::newRow("409 plain text body") << 409 << R"("  Already exists  ")"
+                                             << ""
+                                             << "Already exists";
+        QTest::newRow("403 falls back to own message") << 403 << "[1]"
+                                                       << "  Forbidden by client  "
                                                        << "Forbidden by client";
-        QTest::newRow("no response, no message") << 0 << "" << "" << "Network error.";
-        QTest::newRow("no response, own message") << 0 << "" << "Connection refused" << "Connection refused";
+        QTest::newRow("no response, no message") << 0 << ""
+                                                 << ""
+                                                 << "Network error.";
+        QTest::newRow("no response, own message") << 0 << ""
+                                                  << "Connection refused"
+                                                  << "Connection refused";
     }
 
     void humanize() {
@@ -61,7 +84,8 @@ private slots:
         QFETCH(QString, body);
         QFETCH(QString, ownMessage);
         QFETCH(QString, expected);
-        const QJsonValue decoded = body.isEmpty() ? QJsonValue(QJsonValue::Undefined) : json(body.toUtf8().constData());
+        const QJsonValue decoded =
+            body.isEmpty() ? QJsonValue(QJsonValue::Undefined) : json(body.toUtf8().constData());
         const auto error = failure(status ? std::optional<int>(status) : std::nullopt, decoded, ownMessage);
         QCOMPARE(humanizeApiError(error), expected);
     }
@@ -75,12 +99,14 @@ private slots:
         QCOMPARE(serverPayloadSnippet(response, 900).size(), 901);
         QCOMPARE(serverPayloadSnippet(std::nullopt), QString());
         QCOMPARE(serverPayloadSnippet(ApiResponse{204, {}, QJsonValue(QJsonValue::Undefined)}), QString());
-        QCOMPARE(serverPayloadSnippet(ApiResponse{500, {}, QStringLiteral("  short  ")}), QStringLiteral("short"));
+        QCOMPARE(serverPayloadSnippet(ApiResponse{500, {}, QStringLiteral("  short  ")}),
+                 QStringLiteral("short"));
     }
 
     void snippetIndentsJsonWithTwoBlanks() {
         const ApiResponse list{500, {}, json(R"([1,{"a":[],"b":{}},"x"])")};
-        QCOMPARE(serverPayloadSnippet(list), QStringLiteral("[\n  1,\n  {\n    \"a\": [],\n    \"b\": {}\n  },\n  \"x\"\n]"));
+        QCOMPARE(serverPayloadSnippet(list),
+                 QStringLiteral("[\n  1,\n  {\n    \"a\": [],\n    \"b\": {}\n  },\n  \"x\"\n]"));
     }
 
     void laravelMessageReadsObjectOrText() {

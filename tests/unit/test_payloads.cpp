@@ -66,24 +66,42 @@ private slots:
         QTest::addColumn<QString>("value");
         QTest::addColumn<bool>("fails");
 
-        QTest::newRow("no playlist") << "playlist" << "" << false;
-        QTest::newRow("playlist null") << "playlist" << "null" << false;
-        QTest::newRow("playlist as list fails") << "playlist" << "[]" << true;
-        QTest::newRow("playlists as object") << "playlists" << "{}" << false;
-        QTest::newRow("realtime as list") << "realtime" << "[1]" << false;
-        QTest::newRow("current_user not an object") << "current_user" << "\"x\"" << false;
-        QTest::newRow("app_role of another type") << "app_role" << "5" << false;
-        QTest::newRow("no location fails") << "location" << "" << true;
-        QTest::newRow("no config fails") << "config" << "" << true;
-        QTest::newRow("config value as text fails") << "config.heartbeat_interval_seconds" << "\"30\"" << true;
-        QTest::newRow("location without timezone fails") << "location.timezone" << "" << true;
-        QTest::newRow("location without is_active fails") << "location.is_active" << "" << true;
-        QTest::newRow("location without company fails") << "location.company" << "" << true;
-        QTest::newRow("location is_active as text fails") << "location.is_active" << "\"yes\"" << true;
-        QTest::newRow("company without name fails") << "location.company.name" << "" << true;
-        QTest::newRow("unparsable access end is none") << "location.access_ends_at" << "\"soon\"" << false;
-        QTest::newRow("playlist without name fails") << "playlist.name" << "" << true;
-        QTest::newRow("track title as number fails") << "playlist.tracks" << R"([{"id":1,"title":2}])" << true;
+        QTest::newRow("no playlist") << "playlist"
+                                     << "" << false;
+        QTest::newRow("playlist null") << "playlist"
+                                       << "null" << false;
+        QTest::newRow("playlist as list fails") << "playlist"
+                                                << "[]" << true;
+        QTest::newRow("playlists as object") << "playlists"
+                                             << "{}" << false;
+        QTest::newRow("realtime as list") << "realtime"
+                                          << "[1]" << false;
+        QTest::newRow("current_user not an object") << "current_user"
+                                                    << "\"x\"" << false;
+        QTest::newRow("app_role of another type") << "app_role"
+                                                  << "5" << false;
+        QTest::newRow("no location fails") << "location"
+                                           << "" << true;
+        QTest::newRow("no config fails") << "config"
+                                         << "" << true;
+        QTest::newRow("config value as text fails") << "config.heartbeat_interval_seconds"
+                                                    << "\"30\"" << true;
+        QTest::newRow("location without timezone fails") << "location.timezone"
+                                                         << "" << true;
+        QTest::newRow("location without is_active fails") << "location.is_active"
+                                                          << "" << true;
+        QTest::newRow("location without company fails") << "location.company"
+                                                        << "" << true;
+        QTest::newRow("location is_active as text fails") << "location.is_active"
+                                                          << "\"yes\"" << true;
+        QTest::newRow("company without name fails") << "location.company.name"
+                                                    << "" << true;
+        QTest::newRow("unparsable access end is none") << "location.access_ends_at"
+                                                       << "\"soon\"" << false;
+        QTest::newRow("playlist without name fails") << "playlist.name"
+                                                     << "" << true;
+        QTest::newRow("track title as number fails") << "playlist.tracks"
+                                                     << R"([{"id":1,"title":2}])" << true;
     }
 
     void initTolerance() {
@@ -101,7 +119,8 @@ private slots:
         if (value.isEmpty()) {
             chain.last().remove(keys.last());
         } else {
-            chain.last().insert(keys.last(), QJsonDocument::fromJson("[" + value.toUtf8() + "]").array().first());
+            chain.last().insert(keys.last(),
+                                QJsonDocument::fromJson("[" + value.toUtf8() + "]").array().first());
         }
         for (int i = keys.size() - 2; i >= 0; --i) {
             chain[i].insert(keys[i], chain[i + 1]);
@@ -152,12 +171,14 @@ private slots:
                                        R"(, "duration_seconds": )" + value.toUtf8() + "}");
         const auto want = expected.isValid() ? std::optional<qint64>(expected.toLongLong()) : std::nullopt;
         QCOMPARE(PlaylistTrackSummary::fromJson(row).durationSeconds, want);
-        QCOMPARE(PlaylistPayload::fromJson(object(R"({"name":"n","sort_index":)" + value.toUtf8() + "}")).sortIndex,
+        QCOMPARE(PlaylistPayload::fromJson(object(R"({"name":"n","sort_index":)" + value.toUtf8() + "}"))
+                     .sortIndex,
                  want);
     }
 
     void trackRowDefaultsAndCopy() {
-        const PlaylistTrackSummary row = PlaylistTrackSummary::fromJson(object(R"({"id": 9.8, "title": "Nine"})"));
+        const PlaylistTrackSummary row =
+            PlaylistTrackSummary::fromJson(object(R"({"id": 9.8, "title": "Nine"})"));
         QCOMPARE(row.id, 9);
         QVERIFY(row.isReady);
         QVERIFY(!row.isDisabled);
@@ -179,7 +200,8 @@ private slots:
         QTest::newRow("no url") << QByteArray(R"({"id":1,"title":"t"})") << true;
         QTest::newRow("duration as boolean is none")
             << QByteArray(R"({"id":1,"title":"t","url":"u","duration_seconds":true})") << false;
-        QTest::newRow("author as number") << QByteArray(R"({"id":1,"title":"t","url":"u","author":3})") << true;
+        QTest::newRow("author as number")
+            << QByteArray(R"({"id":1,"title":"t","url":"u","author":3})") << true;
     }
 
     void playerTrackStrictness() {
@@ -196,10 +218,11 @@ private slots:
     }
 
     void playerTrackWritesKeysInOrder() {
-        const QJsonObject full = object(R"({"license_url":"l","cover_url":"c","external_url":"e","text":"x",)"
-                                        R"("generation_prompt":"g","language":"de","duration_seconds":"93",)"
-                                        R"("genre_label":"Jazz","genre":"jazz","mood_label":"Calm","mood":"calm",)"
-                                        "\"author\":\"A\",\"url\":\"https://s/a.mp3?sig=1\",\"title\":\"T\",\"id\":4}");
+        const QJsonObject full =
+            object(R"({"license_url":"l","cover_url":"c","external_url":"e","text":"x",)"
+                   R"("generation_prompt":"g","language":"de","duration_seconds":"93",)"
+                   R"("genre_label":"Jazz","genre":"jazz","mood_label":"Calm","mood":"calm",)"
+                   "\"author\":\"A\",\"url\":\"https://s/a.mp3?sig=1\",\"title\":\"T\",\"id\":4}");
         const PlayerTrackPayload track = PlayerTrackPayload::fromJson(full);
         QCOMPARE(track.toJson().keys(),
                  QStringList({"id", "title", "url", "author", "mood", "mood_label", "genre", "genre_label",
@@ -207,23 +230,32 @@ private slots:
                               "cover_url", "license_url"}));
         QCOMPARE(PlayerTrackPayload::fromJson(track.toJson().toJsonObject()), track);
 
-        const PlayerTrackPayload sparse = PlayerTrackPayload::fromJson(object(R"({"id":1,"title":"t","url":"u","genre":null})"));
+        const PlayerTrackPayload sparse =
+            PlayerTrackPayload::fromJson(object(R"({"id":1,"title":"t","url":"u","genre":null})"));
         QCOMPARE(sparse.toJson().toJson(), QByteArray(R"({"id":1,"title":"t","url":"u"})"));
     }
 
     void trackResponses() {
-        QVERIFY_THROWS_EXCEPTION(PayloadFormatError, NextTrackResponse::fromJson(object(R"({"track":null})")));
-        QCOMPARE(NextTrackResponse::fromJson(object(R"({"track":{"id":3,"title":"t","url":"u"}})")).track.id, 3);
+        QVERIFY_THROWS_EXCEPTION(PayloadFormatError,
+                                 NextTrackResponse::fromJson(object(R"({"track":null})")));
+        QCOMPARE(NextTrackResponse::fromJson(object(R"({"track":{"id":3,"title":"t","url":"u"}})")).track.id,
+                 3);
         QVERIFY(!PlayStartedResponse::fromJson(object(R"({"next_track":[]})")).nextTrack);
-        QCOMPARE(PlayStartedResponse::fromJson(object(R"({"next_track":{"id":8,"title":"t","url":"u"}})")).nextTrack->id, 8);
+        QCOMPARE(PlayStartedResponse::fromJson(object(R"({"next_track":{"id":8,"title":"t","url":"u"}})"))
+                     .nextTrack->id,
+                 8);
     }
 
     void loginResponse() {
         QCOMPARE(LoginResponse::fromJson(object(R"({"token":"abc"})")).appRole, QStringLiteral("player"));
-        QCOMPARE(LoginResponse::fromJson(object(R"({"token":"abc","app_role":"controller","token_type":"Bearer"})")).appRole,
+        QCOMPARE(LoginResponse::fromJson(
+                     object(R"({"token":"abc","app_role":"controller","token_type":"Bearer"})"))
+                     .appRole,
                  QStringLiteral("controller"));
-        QVERIFY_THROWS_EXCEPTION(PayloadFormatError, LoginResponse::fromJson(object(R"({"app_role":"player"})")));
-        QVERIFY_THROWS_EXCEPTION(PayloadFormatError, LoginResponse::fromJson(object(R"({"token":"a","token_type":1})")));
+        QVERIFY_THROWS_EXCEPTION(PayloadFormatError,
+                                 LoginResponse::fromJson(object(R"({"app_role":"player"})")));
+        QVERIFY_THROWS_EXCEPTION(PayloadFormatError,
+                                 LoginResponse::fromJson(object(R"({"token":"a","token_type":1})")));
     }
 };
 

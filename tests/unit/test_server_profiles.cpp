@@ -12,10 +12,13 @@ using test_support::runTask;
 
 namespace {
 
-QJsonObject object(const QByteArray &text) { return QJsonDocument::fromJson(text).object(); }
+QJsonObject object(const QByteArray &text) {
+    return QJsonDocument::fromJson(text).object();
+}
 
 AppServerProfile profile(const QString &id, const QString &base) {
-    return AppServerProfile::fromJson(object(QStringLiteral(R"({"id":"%1","api_base_url":"%2"})").arg(id, base).toUtf8()));
+    return AppServerProfile::fromJson(
+        object(QStringLiteral(R"({"id":"%1","api_base_url":"%2"})").arg(id, base).toUtf8()));
 }
 
 } // namespace
@@ -33,15 +36,25 @@ private slots:
         QTest::addColumn<int>("port");
 
         QTest::newRow("blanks and one trailing slash")
-            << QByteArray(R"({"id":"a","name":"A","api_base_url":"  https:\/\/x.example/  "})") << "a" << "A"
+            << QByteArray(R"({"id":"a","name":"A","api_base_url":"  https:\/\/x.example/  "})") << "a"
+            << "A"
             << "https://x.example" << 443;
         QTest::newRow("two trailing slashes lose one")
-            << QByteArray(R"({"id":"a","api_base_url":"https:\/\/x.example\/\/"})") << "a" << "a" << "https://x.example/" << 443;
-        QTest::newRow("no name shows id") << QByteArray(R"({"id":"eu"})") << "eu" << "eu" << "" << 443;
-        QTest::newRow("no id, no name") << QByteArray(R"({})") << "unknown" << "Server" << "" << 443;
-        QTest::newRow("real port truncated") << QByteArray(R"({"id":"a","realtime_port":443.9})") << "a" << "a" << ""
-                                             << 443;
-        QTest::newRow("integer port") << QByteArray(R"({"id":"a","realtime_port":6001})") << "a" << "a" << "" << 6001;
+            << QByteArray(R"({"id":"a","api_base_url":"https:\/\/x.example\/\/"})") << "a"
+            << "a"
+            << "https://x.example/" << 443;
+        QTest::newRow("no name shows id") << QByteArray(R"({"id":"eu"})") << "eu"
+                                          << "eu"
+                                          << "" << 443;
+        QTest::newRow("no id, no name") << QByteArray(R"({})") << "unknown"
+                                        << "Server"
+                                        << "" << 443;
+        QTest::newRow("real port truncated") << QByteArray(R"({"id":"a","realtime_port":443.9})") << "a"
+                                             << "a"
+                                             << "" << 443;
+        QTest::newRow("integer port") << QByteArray(R"({"id":"a","realtime_port":6001})") << "a"
+                                      << "a"
+                                      << "" << 6001;
     }
 
     void readsProfiles() {
@@ -61,13 +74,14 @@ private slots:
 
     void wronglyTypedValuesFail() {
         QVERIFY_THROWS_EXCEPTION(PayloadFormatError, AppServerProfile::fromJson(object(R"({"id":5})")));
-        QVERIFY_THROWS_EXCEPTION(PayloadFormatError, AppServerProfile::fromJson(object(R"({"realtime_port":"443"})")));
+        QVERIFY_THROWS_EXCEPTION(PayloadFormatError,
+                                 AppServerProfile::fromJson(object(R"({"realtime_port":"443"})")));
     }
 
     void writesAllKeysInOrder() {
-        const AppServerProfile read = AppServerProfile::fromJson(
-            object(R"({"auth_path":" /auth ","realtime_scheme":" http ","realtime_port":6001.5,"realtime_host":" rt ",)"
-                   R"("api_base_url":"http:\/\/h:1/","name":"N","id":"i"})"));
+        const AppServerProfile read = AppServerProfile::fromJson(object(
+            R"({"auth_path":" /auth ","realtime_scheme":" http ","realtime_port":6001.5,"realtime_host":" rt ",)"
+            R"("api_base_url":"http:\/\/h:1/","name":"N","id":"i"})"));
         QCOMPARE(read.toJson().toJson(),
                  QByteArray(R"({"id":"i","name":"N","api_base_url":"http:\/\/h:1","realtime_host":"rt",)"
                             R"("realtime_port":6001,"realtime_scheme":"http","auth_path":"/auth"})")
@@ -81,11 +95,14 @@ private slots:
 
         const QStringList builtIn{QStringLiteral("server-1")};
         QTest::newRow("two usable, one without base, one not an object")
-            << QByteArray(R"({"servers":[{"id":"a","api_base_url":"http:\/\/a"},{"id":"b"},7,{"id":"c","api_base_url":"http:\/\/c"}]})")
+            << QByteArray(
+                   R"({"servers":[{"id":"a","api_base_url":"http:\/\/a"},{"id":"b"},7,{"id":"c","api_base_url":"http:\/\/c"}]})")
             << QStringList{"a", "c"};
-        QTest::newRow("duplicates kept") << QByteArray(R"({"servers":[{"id":"a","api_base_url":"x"},{"id":"a","api_base_url":"y"}]})")
-                                         << QStringList{"a", "a"};
-        QTest::newRow("all without base") << QByteArray(R"({"servers":[{"id":"a","api_base_url":"  "},{"id":"b"}]})") << builtIn;
+        QTest::newRow("duplicates kept")
+            << QByteArray(R"({"servers":[{"id":"a","api_base_url":"x"},{"id":"a","api_base_url":"y"}]})")
+            << QStringList{"a", "a"};
+        QTest::newRow("all without base")
+            << QByteArray(R"({"servers":[{"id":"a","api_base_url":"  "},{"id":"b"}]})") << builtIn;
         QTest::newRow("servers not a list") << QByteArray(R"({"servers":{}})") << builtIn;
         QTest::newRow("empty list") << QByteArray(R"({"servers":[]})") << builtIn;
         QTest::newRow("answer is a list") << QByteArray(R"([{"id":"a","api_base_url":"x"}])") << builtIn;
@@ -111,11 +128,13 @@ private slots:
     void catalogueFallsBackOnFailures_data() {
         QTest::addColumn<LoopbackHttpServer::Reply>("reply");
         QTest::newRow("wrongly typed entry") << LoopbackHttpServer::Reply{
-            200, R"({"servers":[{"id":"a","api_base_url":"x"},{"id":"b","api_base_url":"y","realtime_port":"443"}]})"};
-        QTest::newRow("status 500") << LoopbackHttpServer::Reply{500, R"({"servers":[{"id":"a","api_base_url":"x"}]})"};
+            200,
+            R"({"servers":[{"id":"a","api_base_url":"x"},{"id":"b","api_base_url":"y","realtime_port":"443"}]})"};
+        QTest::newRow("status 500") << LoopbackHttpServer::Reply{
+            500, R"({"servers":[{"id":"a","api_base_url":"x"}]})"};
         QTest::newRow("not json") << LoopbackHttpServer::Reply{200, "<html>", "text/html"};
-        QTest::newRow("slower than 3 s") << LoopbackHttpServer::Reply{200, R"({"servers":[{"id":"a","api_base_url":"x"}]})",
-                                                                     "application/json", 4500};
+        QTest::newRow("slower than 3 s") << LoopbackHttpServer::Reply{
+            200, R"({"servers":[{"id":"a","api_base_url":"x"}]})", "application/json", 4500};
     }
 
     void catalogueFallsBackOnFailures() {
@@ -132,7 +151,8 @@ private slots:
             LoopbackHttpServer gone;
             closedPort = gone.port();
         }
-        const auto catalog = runTask(AppServersCatalog::bootstrap(QStringLiteral("http://127.0.0.1:%1").arg(closedPort)));
+        const auto catalog =
+            runTask(AppServersCatalog::bootstrap(QStringLiteral("http://127.0.0.1:%1").arg(closedPort)));
         QCOMPARE(catalog.profiles, AppServersCatalog::embedded().profiles);
     }
 
@@ -172,8 +192,9 @@ private slots:
         QFETCH(QString, stored);
         PreferenceStore::writeString(QStringLiteral("app_server_profile_json"), stored);
         QVERIFY(!ServerSessionStore::readSaved());
-        QCOMPARE(ServerSessionStore::resolveForStartup({profile("a", "http://a"), profile("b", "http://b")}).id,
-                 QStringLiteral("a"));
+        QCOMPARE(
+            ServerSessionStore::resolveForStartup({profile("a", "http://a"), profile("b", "http://b")}).id,
+            QStringLiteral("a"));
         // The damaged text stays until the next save.
         QCOMPARE(PreferenceStore::readString(QStringLiteral("app_server_profile_json")), stored);
     }

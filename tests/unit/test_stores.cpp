@@ -13,16 +13,19 @@ private slots:
 
     void storeLivesInTheIsolatedConfigFolder() {
         PreferenceStore::writeString(QStringLiteral("app_theme_mode"), QStringLiteral("dark"));
-        const QString expected = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Orvanta/Orvanta.conf");
+        const QString expected =
+            qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Orvanta/Orvanta.conf");
         QCOMPARE(QSettings(QStringLiteral("Orvanta"), QStringLiteral("Orvanta")).fileName(), expected);
         QVERIFY(QFile::exists(expected));
     }
 
     void readsOfTheWrongTypeFail() {
         PreferenceStore::writeString(QStringLiteral("desktop_window_width"), QStringLiteral("wide"));
-        QVERIFY_THROWS_EXCEPTION(PreferenceTypeError, PreferenceStore::readDouble(QStringLiteral("desktop_window_width")));
+        QVERIFY_THROWS_EXCEPTION(PreferenceTypeError,
+                                 PreferenceStore::readDouble(QStringLiteral("desktop_window_width")));
         PreferenceStore::writeDouble(QStringLiteral("app_locale_code"), 1.5);
-        QVERIFY_THROWS_EXCEPTION(PreferenceTypeError, PreferenceStore::readString(QStringLiteral("app_locale_code")));
+        QVERIFY_THROWS_EXCEPTION(PreferenceTypeError,
+                                 PreferenceStore::readString(QStringLiteral("app_locale_code")));
         QCOMPARE(PreferenceStore::readString(QStringLiteral("missing")), std::nullopt);
         QCOMPARE(PreferenceStore::readDouble(QStringLiteral("missing")), std::nullopt);
     }
@@ -39,10 +42,14 @@ private slots:
     void role_data() {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("expected"); // empty: none
-        QTest::newRow("plain") << "player" << "player";
-        QTest::newRow("blanks around") << "  controller \t" << "controller";
-        QTest::newRow("blank") << "   " << "";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("plain") << "player"
+                               << "player";
+        QTest::newRow("blanks around") << "  controller \t"
+                                       << "controller";
+        QTest::newRow("blank") << "   "
+                               << "";
+        QTest::newRow("empty") << ""
+                               << "";
     }
 
     void role() {
@@ -80,8 +87,9 @@ private slots:
         PreferenceStore::writeString(QStringLiteral("app_locale_code"), QStringLiteral("ru"));
         PreferenceStore::writeDouble(QStringLiteral("desktop_window_width"), 700);
         PlayerVolumeStore::write(0.3);
-        ServerSessionStore::save(AppServerProfile{QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("http://a"),
-                                                  QString(), 443, QStringLiteral("https"), QStringLiteral("broadcasting/auth")});
+        ServerSessionStore::save(
+            AppServerProfile{QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("http://a"), QString(),
+                             443, QStringLiteral("https"), QStringLiteral("broadcasting/auth")});
         AppRoleStore::write(QStringLiteral("player"));
 
         AppRoleStore::clear();

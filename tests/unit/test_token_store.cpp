@@ -16,7 +16,9 @@ const QString kKey = QStringLiteral("sanctum_token");
 class TestTokenStore : public QObject {
     Q_OBJECT
 
-    bool expectKeyring() const { return qEnvironmentVariable("ORVANTA_EXPECT_NO_KEYRING") != QLatin1String("1"); }
+    bool expectKeyring() const {
+        return qEnvironmentVariable("ORVANTA_EXPECT_NO_KEYRING") != QLatin1String("1");
+    }
 
 private slots:
     void init() { QSettings(QStringLiteral("Orvanta"), QStringLiteral("Orvanta")).clear(); }

@@ -16,20 +16,21 @@ QString AppServerProfile::normalizeApiBase(const QString &text) {
 
 AppServerProfile AppServerProfile::fromJson(const QJsonObject &json) {
     AppServerProfile profile;
-    const std::optional<QString> id = optionalString(json, QStringLiteral("id"));
+    const std::optional<QString> id = optionalString(json, QLatin1StringView("id"));
     profile.id = id.value_or(QStringLiteral("unknown"));
     profile.name =
-        optionalString(json, QStringLiteral("name")).value_or(id.value_or(QStringLiteral("Server")));
+        optionalString(json, QLatin1StringView("name")).value_or(id.value_or(QStringLiteral("Server")));
     profile.apiBaseUrl =
-        normalizeApiBase(optionalString(json, QStringLiteral("api_base_url")).value_or(QString()));
+        normalizeApiBase(optionalString(json, QLatin1StringView("api_base_url")).value_or(QString()));
     profile.realtimeHost =
-        optionalString(json, QStringLiteral("realtime_host")).value_or(QString()).trimmed();
-    const qint64 port = optionalInt(json, QStringLiteral("realtime_port")).value_or(443);
+        optionalString(json, QLatin1StringView("realtime_host")).value_or(QString()).trimmed();
+    const qint64 port = optionalInt(json, QLatin1StringView("realtime_port")).value_or(443);
     profile.realtimePort = static_cast<int>(
         std::clamp<qint64>(port, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-    profile.realtimeScheme =
-        optionalString(json, QStringLiteral("realtime_scheme")).value_or(QStringLiteral("https")).trimmed();
-    profile.authPath = optionalString(json, QStringLiteral("auth_path"))
+    profile.realtimeScheme = optionalString(json, QLatin1StringView("realtime_scheme"))
+                                 .value_or(QStringLiteral("https"))
+                                 .trimmed();
+    profile.authPath = optionalString(json, QLatin1StringView("auth_path"))
                            .value_or(QStringLiteral("broadcasting/auth"))
                            .trimmed();
     return profile;

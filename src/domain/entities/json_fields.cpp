@@ -12,8 +12,8 @@ bool absent(const QJsonValue &value) {
     return value.isUndefined() || value.isNull();
 }
 
-[[noreturn]] void fail(const QString &key, const char *expected) {
-    throw PayloadFormatError(QStringLiteral("`%1` must be %2").arg(key, QLatin1String(expected)));
+[[noreturn]] void fail(QLatin1StringView key, const char *expected) {
+    throw PayloadFormatError(QStringLiteral("`%1` must be %2").arg(key, QLatin1StringView(expected)));
 }
 
 } // namespace
@@ -45,7 +45,7 @@ qint64 numberAsInt(const QJsonValue &value) {
 }
 } // namespace
 
-qint64 requireInt(const QJsonObject &object, const QString &key) {
+qint64 requireInt(const QJsonObject &object, QLatin1StringView key) {
     const QJsonValue value = object.value(key);
     if (!value.isDouble()) {
         fail(key, "a number");
@@ -53,7 +53,7 @@ qint64 requireInt(const QJsonObject &object, const QString &key) {
     return numberAsInt(value);
 }
 
-QString requireString(const QJsonObject &object, const QString &key) {
+QString requireString(const QJsonObject &object, QLatin1StringView key) {
     const QJsonValue value = object.value(key);
     if (!value.isString()) {
         fail(key, "a text");
@@ -61,7 +61,7 @@ QString requireString(const QJsonObject &object, const QString &key) {
     return value.toString();
 }
 
-bool requireBool(const QJsonObject &object, const QString &key) {
+bool requireBool(const QJsonObject &object, QLatin1StringView key) {
     const QJsonValue value = object.value(key);
     if (!value.isBool()) {
         fail(key, "a boolean");
@@ -69,7 +69,7 @@ bool requireBool(const QJsonObject &object, const QString &key) {
     return value.toBool();
 }
 
-QJsonObject requireObject(const QJsonObject &object, const QString &key) {
+QJsonObject requireObject(const QJsonObject &object, QLatin1StringView key) {
     const QJsonValue value = object.value(key);
     if (!value.isObject()) {
         fail(key, "an object");
@@ -77,7 +77,7 @@ QJsonObject requireObject(const QJsonObject &object, const QString &key) {
     return value.toObject();
 }
 
-std::optional<qint64> optionalInt(const QJsonObject &object, const QString &key) {
+std::optional<qint64> optionalInt(const QJsonObject &object, QLatin1StringView key) {
     const QJsonValue value = object.value(key);
     if (absent(value)) {
         return std::nullopt;
@@ -88,7 +88,7 @@ std::optional<qint64> optionalInt(const QJsonObject &object, const QString &key)
     return numberAsInt(value);
 }
 
-std::optional<QString> optionalString(const QJsonObject &object, const QString &key) {
+std::optional<QString> optionalString(const QJsonObject &object, QLatin1StringView key) {
     const QJsonValue value = object.value(key);
     if (absent(value)) {
         return std::nullopt;
@@ -99,7 +99,7 @@ std::optional<QString> optionalString(const QJsonObject &object, const QString &
     return value.toString();
 }
 
-std::optional<bool> optionalBool(const QJsonObject &object, const QString &key) {
+std::optional<bool> optionalBool(const QJsonObject &object, QLatin1StringView key) {
     const QJsonValue value = object.value(key);
     if (absent(value)) {
         return std::nullopt;

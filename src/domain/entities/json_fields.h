@@ -9,16 +9,18 @@
 // Readers for one key of a decoded JSON object. "require" fails when the key is missing,
 // null or of another type; "optional" gives nothing when it is missing or null and fails
 // when it holds another type. Numbers read into integers are truncated toward zero.
+// Keys are Latin-1 views: Qt keeps JSON keys as Latin-1 or UTF-8, so this skips a conversion
+// on every lookup.
 namespace json_fields {
 
-qint64 requireInt(const QJsonObject &object, const QString &key);
-QString requireString(const QJsonObject &object, const QString &key);
-bool requireBool(const QJsonObject &object, const QString &key);
-QJsonObject requireObject(const QJsonObject &object, const QString &key);
+qint64 requireInt(const QJsonObject &object, QLatin1StringView key);
+QString requireString(const QJsonObject &object, QLatin1StringView key);
+bool requireBool(const QJsonObject &object, QLatin1StringView key);
+QJsonObject requireObject(const QJsonObject &object, QLatin1StringView key);
 
-std::optional<qint64> optionalInt(const QJsonObject &object, const QString &key);
-std::optional<QString> optionalString(const QJsonObject &object, const QString &key);
-std::optional<bool> optionalBool(const QJsonObject &object, const QString &key);
+std::optional<qint64> optionalInt(const QJsonObject &object, QLatin1StringView key);
+std::optional<QString> optionalString(const QJsonObject &object, QLatin1StringView key);
+std::optional<bool> optionalBool(const QJsonObject &object, QLatin1StringView key);
 
 // A number truncated toward zero, clamped to the range of qint64.
 qint64 truncatedInt(double value);

@@ -31,15 +31,15 @@ constexpr OptionalTextKey kTextsAfterDuration[] = {
 
 PlayerTrackPayload PlayerTrackPayload::fromJson(const QJsonObject &json) {
     PlayerTrackPayload track;
-    track.id = requireInt(json, QStringLiteral("id"));
-    track.title = requireString(json, QStringLiteral("title"));
-    track.url = requireString(json, QStringLiteral("url"));
+    track.id = requireInt(json, QLatin1StringView("id"));
+    track.title = requireString(json, QLatin1StringView("title"));
+    track.url = requireString(json, QLatin1StringView("url"));
     for (const auto &[key, field] : kTextsBeforeDuration) {
-        track.*field = optionalString(json, QLatin1String(key));
+        track.*field = optionalString(json, QLatin1StringView(key));
     }
-    track.durationSeconds = optionalFlexibleInt(json.value(QStringLiteral("duration_seconds")));
+    track.durationSeconds = optionalFlexibleInt(json.value(QLatin1StringView("duration_seconds")));
     for (const auto &[key, field] : kTextsAfterDuration) {
-        track.*field = optionalString(json, QLatin1String(key));
+        track.*field = optionalString(json, QLatin1StringView(key));
     }
     return track;
 }
@@ -66,12 +66,12 @@ OrderedJsonObject PlayerTrackPayload::toJson() const {
 }
 
 NextTrackResponse NextTrackResponse::fromJson(const QJsonObject &json) {
-    return NextTrackResponse{PlayerTrackPayload::fromJson(requireObject(json, QStringLiteral("track")))};
+    return NextTrackResponse{PlayerTrackPayload::fromJson(requireObject(json, QLatin1StringView("track")))};
 }
 
 PlayStartedResponse PlayStartedResponse::fromJson(const QJsonObject &json) {
     PlayStartedResponse response;
-    const QJsonValue next = json.value(QStringLiteral("next_track"));
+    const QJsonValue next = json.value(QLatin1StringView("next_track"));
     if (next.isObject()) {
         response.nextTrack = PlayerTrackPayload::fromJson(next.toObject());
     }

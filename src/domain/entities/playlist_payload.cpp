@@ -6,18 +6,18 @@ using namespace json_fields;
 
 PlaylistTrackSummary PlaylistTrackSummary::fromJson(const QJsonObject &json) {
     PlaylistTrackSummary track;
-    track.id = requireInt(json, QStringLiteral("id"));
-    track.title = requireString(json, QStringLiteral("title"));
-    track.author = optionalString(json, QStringLiteral("author"));
-    track.durationSeconds = optionalFlexibleInt(json.value(QStringLiteral("duration_seconds")));
-    track.mood = optionalString(json, QStringLiteral("mood"));
-    track.moodLabel = optionalString(json, QStringLiteral("mood_label"));
-    track.genre = optionalString(json, QStringLiteral("genre"));
-    track.genreLabel = optionalString(json, QStringLiteral("genre_label"));
-    track.licenseUrl = optionalString(json, QStringLiteral("license_url"));
-    track.isReady = optionalBool(json, QStringLiteral("is_ready")).value_or(true);
-    track.isDisabled = optionalBool(json, QStringLiteral("is_disabled")).value_or(false);
-    track.isFavorite = optionalBool(json, QStringLiteral("is_favorite")).value_or(false);
+    track.id = requireInt(json, QLatin1StringView("id"));
+    track.title = requireString(json, QLatin1StringView("title"));
+    track.author = optionalString(json, QLatin1StringView("author"));
+    track.durationSeconds = optionalFlexibleInt(json.value(QLatin1StringView("duration_seconds")));
+    track.mood = optionalString(json, QLatin1StringView("mood"));
+    track.moodLabel = optionalString(json, QLatin1StringView("mood_label"));
+    track.genre = optionalString(json, QLatin1StringView("genre"));
+    track.genreLabel = optionalString(json, QLatin1StringView("genre_label"));
+    track.licenseUrl = optionalString(json, QLatin1StringView("license_url"));
+    track.isReady = optionalBool(json, QLatin1StringView("is_ready")).value_or(true);
+    track.isDisabled = optionalBool(json, QLatin1StringView("is_disabled")).value_or(false);
+    track.isFavorite = optionalBool(json, QLatin1StringView("is_favorite")).value_or(false);
     return track;
 }
 
@@ -31,18 +31,19 @@ PlaylistTrackSummary PlaylistTrackSummary::copyWith(std::optional<bool> disabled
 
 PlaylistPayload PlaylistPayload::fromJson(const QJsonObject &json) {
     PlaylistPayload playlist;
-    playlist.id = optionalInt(json, QStringLiteral("id"));
-    playlist.mode = optionalString(json, QStringLiteral("mode"));
-    playlist.name = requireString(json, QStringLiteral("name"));
-    playlist.description = optionalString(json, QStringLiteral("description"));
-    playlist.defaultCoverUrl = optionalString(json, QStringLiteral("default_cover_url"));
+    playlist.id = optionalInt(json, QLatin1StringView("id"));
+    playlist.mode = optionalString(json, QLatin1StringView("mode"));
+    playlist.name = requireString(json, QLatin1StringView("name"));
+    playlist.description = optionalString(json, QLatin1StringView("description"));
+    playlist.defaultCoverUrl = optionalString(json, QLatin1StringView("default_cover_url"));
     playlist.usesLowQualityAudio =
-        optionalBool(json, QStringLiteral("uses_low_quality_audio")).value_or(false);
-    playlist.useInAutoPlayback = optionalBool(json, QStringLiteral("use_in_auto_playback")).value_or(false);
-    playlist.sortIndex = optionalFlexibleInt(json.value(QStringLiteral("sort_index")));
-    playlist.scheduledTimeStart = optionalString(json, QStringLiteral("scheduled_time_start"));
-    playlist.scheduledTimeEnd = optionalString(json, QStringLiteral("scheduled_time_end"));
-    playlist.scheduledTimeRange = optionalString(json, QStringLiteral("scheduled_time_range"));
-    playlist.tracks = readObjectList<PlaylistTrackSummary>(json.value(QStringLiteral("tracks")));
+        optionalBool(json, QLatin1StringView("uses_low_quality_audio")).value_or(false);
+    playlist.useInAutoPlayback =
+        optionalBool(json, QLatin1StringView("use_in_auto_playback")).value_or(false);
+    playlist.sortIndex = optionalFlexibleInt(json.value(QLatin1StringView("sort_index")));
+    playlist.scheduledTimeStart = optionalString(json, QLatin1StringView("scheduled_time_start"));
+    playlist.scheduledTimeEnd = optionalString(json, QLatin1StringView("scheduled_time_end"));
+    playlist.scheduledTimeRange = optionalString(json, QLatin1StringView("scheduled_time_range"));
+    playlist.tracks = readObjectList<PlaylistTrackSummary>(json.value(QLatin1StringView("tracks")));
     return playlist;
 }

@@ -59,6 +59,7 @@ template <typename Record> QList<Record> readObjectList(const QJsonValue &value)
         return records;
     }
     const QJsonArray array = value.toArray();
+    records.reserve(array.size());
     for (const QJsonValue &element : array) {
         if (element.isObject()) {
             records.append(Record::fromJson(element.toObject()));
