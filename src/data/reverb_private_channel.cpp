@@ -7,6 +7,7 @@
 #include "core/ordered_json.h"
 #include "http_client.h"
 
+#include <QDeadlineTimer>
 #include <QJsonObject>
 #include <QUrlQuery>
 #include <QWebSocket>
@@ -17,7 +18,6 @@
 #include <utility>
 
 #include <qcoro/qcorosignal.h>
-#include <qcoro/qcorowebsocket.h>
 
 using namespace std::chrono_literals;
 
@@ -77,6 +77,24 @@ QString pingFrame() {
 
 QList<QPair<QString, QString>> authorizationForm(const QString &socketId, const QString &channelName) {
     return {{QStringLiteral("socket_id"), socketId}, {QStringLiteral("channel_name"), channelName}};
+}
+
+// Opens the socket and waits for the end of the handshake. Gives the failure, or nothing once
+// connected; an abort (a teardown meanwhile) and the time-out end the wait as failures too.
+QCoro::Task<std::optional<QString>> openSocket(QPointer<QWebSocket> socket, QUrl uri,
+                                               std::chrono::milliseconds timeout) {
+    const QDeadlineTimer deadline(timeout);
+    socket->open(uri);
+    while (socket && socket->state() != QAbstractSocket::UnconnectedState) {
+        if (socket->state() == QAbstractSocket::ConnectedState) {
+            co_return std::nullopt;
+        }
+        const auto remaining = std::chrono::milliseconds(deadline.remainingTime());
+        if (remaining <= 0ms || !co_await qCoro(socket.data(), &QWebSocket::stateChanged, remaining)) {
+            co_return QStringLiteral("handshake timed out");
+        }
+    }
+    co_return socket ? socket->errorString() : QStringLiteral("socket closed");
 }
 
 // The server's activity_timeout in seconds, 120 when absent, never more than 120.
@@ -244,12 +262,11 @@ QCoro::Task<void> ReverbPrivateChannel::_attachSocket() {
         QObject::connect(socket, &QWebSocket::binaryMessageReceived, this,
                          [this, gen](const QByteArray &frame) { _handleBinaryFrame(gen, frame); });
 
-        const bool open = co_await qCoro(socket.data()).open(uri, _scaled(kOpenTimeout));
+        const std::optional<QString> error = co_await openSocket(socket, uri, _scaled(kOpenTimeout));
         if (!guard) {
             co_return;
         }
-        if (!open) {
-            const QString error = socket ? socket->errorString() : QStringLiteral("socket closed");
+        if (error) {
             if (socket) {
                 QObject::disconnect(socket, nullptr, this, nullptr);
                 socket->abort();
@@ -259,7 +276,7 @@ QCoro::Task<void> ReverbPrivateChannel::_attachSocket() {
                 _socket = nullptr;
             }
             AppDebug::logRealtime(
-                QStringLiteral("WebSocket connect failed · channel=%1 · %2").arg(_channelForLog(), error));
+                QStringLiteral("WebSocket connect failed · channel=%1 · %2").arg(_channelForLog(), *error));
             if (!_disposed && gen == _generation) {
                 _scheduleBackoffReconnect();
             }

@@ -152,6 +152,8 @@ private slots:
     void backoffDoublesToThirtySecondsAndResetsOnSubscription();
     void foregroundReconnectResubscribes();
     void nothingIsHandledAfterDispose();
+    void unansweredHandshakeTimesOut();
+    void disposeAbortsPendingHandshake();
     void pingsAfterServerActivityTimeout_data();
     void pingsAfterServerActivityTimeout();
     void missingPongEndsSocketAndReconnects();
@@ -487,6 +489,29 @@ void TestReverbPrivateChannel::nothingIsHandledAfterDispose() {
     QCOMPARE(_log->count("🔌 reconnect"), 0);
     QCOMPARE(_server->peerCount(), 1);
     QVERIFY(_log->contains("🔌 dispose · channel=" + kChannel));
+}
+
+void TestReverbPrivateChannel::unansweredHandshakeTimesOut() {
+    QTcpServer silent; // accepts the connection, never answers the upgrade request
+    QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+    useServer(QStringLiteral("127.0.0.1"), silent.serverPort());
+    connectChannel(initWithKey(QStringLiteral("app-key")));
+    QTRY_VERIFY(_log->count("🔌 reconnect scheduled") >= 2);
+    QVERIFY(_log->count("🔌 WebSocket connect failed · channel=" + kChannel + " · handshake timed out") >= 2);
+}
+
+void TestReverbPrivateChannel::disposeAbortsPendingHandshake() {
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+    useServer(QStringLiteral("127.0.0.1"), silent.serverPort());
+    _channel->setTimeScale(1.0); // the handshake would wait 30 s
+    auto connecting = _channel->connect(initWithKey(QStringLiteral("app-key")), [](auto &&...) {}, kChannel);
+    QTRY_VERIFY(silent.hasPendingConnections());
+    runTask(_channel->dispose(), 2s);
+    runTask(std::move(connecting), 2s);
+    QTest::qWait(100);
+    QCOMPARE(_log->count("🔌 reconnect scheduled"), 0);
+    QCOMPARE(_log->count("🔌 WebSocket transport open"), 0);
 }
 
 void TestReverbPrivateChannel::pingsAfterServerActivityTimeout_data() {
