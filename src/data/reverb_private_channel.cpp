@@ -58,7 +58,8 @@ QString subscribeFrame(const QString &channel, const QString &signature) {
     OrderedJsonObject data;
     data.insert(QStringLiteral("channel"), channel).insert(QStringLiteral("auth"), signature);
     OrderedJsonObject frame;
-    frame.insert(QStringLiteral("event"), QStringLiteral("pusher:subscribe")).insert(QStringLiteral("data"), data);
+    frame.insert(QStringLiteral("event"), QStringLiteral("pusher:subscribe"))
+        .insert(QStringLiteral("data"), data);
     return frameText(frame);
 }
 
@@ -285,16 +286,18 @@ QCoro::Task<void> ReverbPrivateChannel::_attachSocket() {
         if (_disposed || gen != _generation || !socket) {
             co_return; // torn down while opening; the teardown closed it
         }
-        AppDebug::logRealtime(QStringLiteral("WebSocket transport open · channel=%1 · gen=%2 · uri=%3://%4:%5%6")
-                                  .arg(*_channelName)
-                                  .arg(gen)
-                                  .arg(uri.scheme(), uri.host())
-                                  .arg(uri.port())
-                                  .arg(uri.path()));
-        QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this, gen, socket](QAbstractSocket::SocketError) {
-            _onStreamDead(gen, QStringLiteral("stream_error"),
-                          socket ? socket->errorString() : QStringLiteral("socket error"));
-        });
+        AppDebug::logRealtime(
+            QStringLiteral("WebSocket transport open · channel=%1 · gen=%2 · uri=%3://%4:%5%6")
+                .arg(*_channelName)
+                .arg(gen)
+                .arg(uri.scheme(), uri.host())
+                .arg(uri.port())
+                .arg(uri.path()));
+        QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+                         [this, gen, socket](QAbstractSocket::SocketError) {
+                             _onStreamDead(gen, QStringLiteral("stream_error"),
+                                           socket ? socket->errorString() : QStringLiteral("socket error"));
+                         });
         QObject::connect(socket, &QWebSocket::disconnected, this,
                          [this, gen] { _onStreamDead(gen, QStringLiteral("stream_done")); });
         _noteActivity();
@@ -310,7 +313,8 @@ QCoro::Task<void> ReverbPrivateChannel::_attachSocket() {
         if (!guard) {
             co_return;
         }
-        AppDebug::logRealtime(QStringLiteral("_attachSocket crashed: ") + describeError(std::current_exception()));
+        AppDebug::logRealtime(QStringLiteral("_attachSocket crashed: ") +
+                              describeError(std::current_exception()));
         if (!_disposed) {
             _scheduleBackoffReconnect();
         }
@@ -366,7 +370,8 @@ QCoro::Task<void> ReverbPrivateChannel::_handleFrame(quint64 gen, QString text) 
             }
         }
     } else if (event == QLatin1String("pusher:error")) {
-        AppDebug::logRealtime(QStringLiteral("pusher:error · ") + _stringifyForLog(frame.value(QStringLiteral("data"))));
+        AppDebug::logRealtime(QStringLiteral("pusher:error · ") +
+                              _stringifyForLog(frame.value(QStringLiteral("data"))));
     } else if (ofOurChannel) {
         const QJsonValue data = _decodeDataField(frame.value(QStringLiteral("data")));
         const QString name = eventNameForHandler(event);
@@ -401,7 +406,8 @@ QCoro::Task<void> ReverbPrivateChannel::subscribeOrFail(quint64 gen) {
             _socket->sendTextMessage(subscribeFrame(channel, signature));
         }
         _subscribed = true;
-        AppDebug::logRealtime(QStringLiteral("subscribed · channel=%1 · socket_id=%2").arg(channel, socketId));
+        AppDebug::logRealtime(
+            QStringLiteral("subscribed · channel=%1 · socket_id=%2").arg(channel, socketId));
     } catch (...) {
         if (guard && !_disposed && gen == _generation) {
             _onStreamDead(gen, QStringLiteral("auth_failed"), describeError(std::current_exception()));
@@ -409,7 +415,8 @@ QCoro::Task<void> ReverbPrivateChannel::subscribeOrFail(quint64 gen) {
     }
 }
 
-QCoro::Task<QString> ReverbPrivateChannel::_authorize(QString authPath, QString channelName, QString socketId) {
+QCoro::Task<QString> ReverbPrivateChannel::_authorize(QString authPath, QString channelName,
+                                                      QString socketId) {
     if (!_http) {
         throw std::runtime_error("the API client is gone");
     }
@@ -430,8 +437,8 @@ QCoro::Task<QString> ReverbPrivateChannel::_authorize(QString authPath, QString 
         const std::optional<int> status = error.statusCode();
         const QJsonValue data = error.response() ? error.response()->data : QJsonValue(QJsonValue::Null);
         AppDebug::logRealtime(QStringLiteral("broadcasting/auth failed · status=%1 · path=%2\n↳ %3")
-                                  .arg(status ? QString::number(*status) : QStringLiteral("null"), error.path(),
-                                       _stringifyForLog(data)));
+                                  .arg(status ? QString::number(*status) : QStringLiteral("null"),
+                                       error.path(), _stringifyForLog(data)));
         throw;
     }
     const QJsonValue auth = response.data.toObject().value(QStringLiteral("auth"));
@@ -444,7 +451,8 @@ QCoro::Task<QString> ReverbPrivateChannel::_authorize(QString authPath, QString 
     throw std::runtime_error("broadcasting auth missing");
 }
 
-void ReverbPrivateChannel::_onStreamDead(quint64 gen, const QString &reason, const std::optional<QString> &detail) {
+void ReverbPrivateChannel::_onStreamDead(quint64 gen, const QString &reason,
+                                         const std::optional<QString> &detail) {
     if (_disposed || gen != _generation) {
         return;
     }
@@ -461,7 +469,9 @@ void ReverbPrivateChannel::_onStreamDead(quint64 gen, const QString &reason, con
     // Not from inside the socket's own signal: the teardown closes and deletes it.
     QMetaObject::invokeMethod(
         this,
-        [this, gen] { runLogged(_recoverFromDeadStream(gen), QStringLiteral("stream dead handling failed")); },
+        [this, gen] {
+            runLogged(_recoverFromDeadStream(gen), QStringLiteral("stream dead handling failed"));
+        },
         Qt::QueuedConnection);
 }
 
@@ -517,7 +527,8 @@ QCoro::Task<void> ReverbPrivateChannel::_reconnectAfterBackoff() {
         if (!guard) {
             co_return;
         }
-        AppDebug::logRealtime(QStringLiteral("reconnect attempt failed: ") + describeError(std::current_exception()));
+        AppDebug::logRealtime(QStringLiteral("reconnect attempt failed: ") +
+                              describeError(std::current_exception()));
         if (!_disposed) {
             _scheduleBackoffReconnect();
         }
@@ -540,7 +551,8 @@ QCoro::Task<void> ReverbPrivateChannel::_softReconnect() {
         if (!guard) {
             co_return;
         }
-        AppDebug::logRealtime(QStringLiteral("softReconnect failed: ") + describeError(std::current_exception()));
+        AppDebug::logRealtime(QStringLiteral("softReconnect failed: ") +
+                              describeError(std::current_exception()));
         if (!_disposed) {
             _scheduleBackoffReconnect();
         }

@@ -63,7 +63,8 @@ private:
     QCoro::Task<QString> _authorize(QString authPath, QString channelName, QString socketId);
     QCoro::Task<void> _handleFrame(quint64 gen, QString text);
     void _handleBinaryFrame(quint64 gen, const QByteArray &frame);
-    void _onStreamDead(quint64 gen, const QString &reason, const std::optional<QString> &detail = std::nullopt);
+    void _onStreamDead(quint64 gen, const QString &reason,
+                       const std::optional<QString> &detail = std::nullopt);
     QCoro::Task<void> _recoverFromDeadStream(quint64 gen);
     void _scheduleBackoffReconnect();
     QCoro::Task<void> _reconnectAfterBackoff();

@@ -94,7 +94,8 @@ private:
         if (event == "pusher:subscribe" && confirmSubscriptions) {
             const QString channel = frame.value("data").toObject().value("channel").toString();
             QJsonObject answer{{"event", "pusher_internal:subscription_succeeded"}, {"channel", channel}};
-            peer.socket->sendTextMessage(QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact)));
+            peer.socket->sendTextMessage(
+                QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact)));
         } else if (event == "pusher:ping" && answerPings) {
             peer.socket->sendTextMessage(R"({"event":"pusher:pong","data":{}})");
         }
@@ -214,7 +215,8 @@ void TestReverbPrivateChannel::useServer(const QString &host, quint16 port, cons
 void TestReverbPrivateChannel::connectChannel(const InitResponse &init) {
     auto onEvent = [this](const QString &name, const QJsonValue &data) { _events.append({name, data}); };
     auto subscriptions = _subscriptions;
-    runTask(_channel->connect(init, onEvent, kChannel, [subscriptions] { return countSubscription(subscriptions); }));
+    runTask(_channel->connect(init, onEvent, kChannel,
+                              [subscriptions] { return countSubscription(subscriptions); }));
 }
 
 void TestReverbPrivateChannel::connectAndSubscribe() {
@@ -239,15 +241,15 @@ void TestReverbPrivateChannel::effectiveRealtimeCombinesProfileAndInit_data() {
     init.realtime->scheme = QStringLiteral("https");
     init.realtime->authPath = QStringLiteral("  ");
     QTest::newRow("blank auth path of init: the profile's, trimmed")
-        << profile << init
-        << RealtimeConfig{"k1", "rt.example.test", 6001, "http", "/custom/auth"};
+        << profile << init << RealtimeConfig{"k1", "rt.example.test", 6001, "http", "/custom/auth"};
 
     init.realtime->authPath = QStringLiteral(" api/own/auth ");
     QTest::newRow("auth path of init wins, untrimmed")
         << profile << init << RealtimeConfig{"k1", "rt.example.test", 6001, "http", " api/own/auth "};
 
     QTest::newRow("no realtime part: empty key")
-        << profile << initWithKey(std::nullopt) << RealtimeConfig{"", "rt.example.test", 6001, "http", "/custom/auth"};
+        << profile << initWithKey(std::nullopt)
+        << RealtimeConfig{"", "rt.example.test", 6001, "http", "/custom/auth"};
 
     AppServerProfile blank;
     blank.realtimeHost = QStringLiteral("  ");
@@ -276,8 +278,8 @@ void TestReverbPrivateChannel::effectiveRealtimeCombinesProfileAndInit() {
 void TestReverbPrivateChannel::connectWithoutKeyOpensNothing_data() {
     QTest::addColumn<InitResponse>("init");
     QTest::addColumn<QString>("line");
-    QTest::newRow("no realtime part") << initWithKey(std::nullopt)
-                                      << "🔌 connect skipped · missing realtime.key · init.realtime=null";
+    QTest::newRow("no realtime part")
+        << initWithKey(std::nullopt) << "🔌 connect skipped · missing realtime.key · init.realtime=null";
     QTest::newRow("empty key") << initWithKey(QString())
                                << "🔌 connect skipped · missing realtime.key · init.realtime=present";
 }
@@ -314,9 +316,10 @@ void TestReverbPrivateChannel::handshakeAuthorizesAndSubscribesOnce() {
     QCOMPARE(auth[0].header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
     QCOMPARE(auth[0].header("Authorization"), QByteArray("Bearer test-token"));
 
-    QCOMPARE(_server->peer(0).received,
-             QStringList{R"({"event":"pusher:subscribe","data":{"channel":"private-locations.7.player-commands",)"
-                         R"("auth":"app-key:signature"}})"});
+    QCOMPARE(
+        _server->peer(0).received,
+        QStringList{R"({"event":"pusher:subscribe","data":{"channel":"private-locations.7.player-commands",)"
+                    R"("auth":"app-key:signature"}})"});
     QVERIFY(_log->contains("🔌 pusher connection_established · socket_id=1.2 · channel=" + kChannel));
     QVERIFY(_log->contains("🔌 subscription_succeeded · channel=" + kChannel));
     QCOMPARE(_log->count("🔌 connect · channel=" + kChannel + " · ws=ws://127.0.0.1:"), 1);
@@ -331,7 +334,7 @@ void TestReverbPrivateChannel::answersServerPingWithExactPong() {
 
 void TestReverbPrivateChannel::deliversOnlyEventsOfItsChannel_data() {
     QTest::addColumn<QString>("frame");
-    QTest::addColumn<QString>("name");   // empty: nothing delivered
+    QTest::addColumn<QString>("name"); // empty: nothing delivered
     QTest::addColumn<QJsonValue>("data");
 
     const QJsonObject command{{"id", 12}, {"type", "skip_next"}, {"payload", QJsonObject()}};
@@ -343,17 +346,20 @@ void TestReverbPrivateChannel::deliversOnlyEventsOfItsChannel_data() {
         << R"({"event":"pusher_internal:member_added","channel":")" + kChannel + R"(","data":{"a":1}})"
         << "pusher:member_added" << QJsonValue(QJsonObject{{"a", 1}});
     QTest::newRow("data text that is not JSON stays a text")
-        << R"({"event":"Note","channel":")" + kChannel + R"(","data":"hello"})" << "Note" << QJsonValue("hello");
-    QTest::newRow("no data") << R"({"event":"Bare","channel":")" + kChannel + R"("})" << "Bare"
-                             << QJsonValue(QJsonValue::Undefined);
-    QTest::newRow("other channel") << R"({"event":"RemotePlayerCommand","channel":"private-locations.8.player-commands","data":{}})"
-                                   << QString() << QJsonValue();
-    QTest::newRow("no channel") << R"({"event":"RemotePlayerCommand","data":{}})" << QString() << QJsonValue();
+        << R"({"event":"Note","channel":")" + kChannel + R"(","data":"hello"})"
+        << "Note" << QJsonValue("hello");
+    QTest::newRow("no data") << R"({"event":"Bare","channel":")" + kChannel + R"("})"
+                             << "Bare" << QJsonValue(QJsonValue::Undefined);
+    QTest::newRow("other channel")
+        << R"({"event":"RemotePlayerCommand","channel":"private-locations.8.player-commands","data":{}})"
+        << QString() << QJsonValue();
+    QTest::newRow("no channel") << R"({"event":"RemotePlayerCommand","data":{}})" << QString()
+                                << QJsonValue();
     QTest::newRow("not JSON") << "RemotePlayerCommand" << QString() << QJsonValue();
-    QTest::newRow("a list") << R"([{"event":"RemotePlayerCommand","channel":")" + kChannel + R"("}])" << QString()
-                            << QJsonValue();
-    QTest::newRow("event not a text") << R"({"event":5,"channel":")" + kChannel + R"("})" << QString()
-                                      << QJsonValue();
+    QTest::newRow("a list") << R"([{"event":"RemotePlayerCommand","channel":")" + kChannel + R"("}])"
+                            << QString() << QJsonValue();
+    QTest::newRow("event not a text")
+        << R"({"event":5,"channel":")" + kChannel + R"("})" << QString() << QJsonValue();
     QTest::newRow("pusher:error only logged")
         << R"({"event":"pusher:error","data":{"code":4200,"message":"x"}})" << QString() << QJsonValue();
 }
@@ -400,8 +406,9 @@ void TestReverbPrivateChannel::failedAuthorizationEndsSocketAndReconnects_data()
         << 200 << QByteArray(R"({"token":"x"})")
         << QStringList{R"(🔌 broadcasting/auth missing auth field · status=200 · data={"token":"x"})",
                        "🔌 stream end · auth_failed · channel=" + kChannel + " · broadcasting auth missing"};
-    QTest::newRow("empty auth") << 200 << QByteArray(R"({"auth":""})")
-                                << QStringList{R"(🔌 broadcasting/auth missing auth field · status=200 · data={"auth":""})"};
+    QTest::newRow("empty auth")
+        << 200 << QByteArray(R"({"auth":""})")
+        << QStringList{R"(🔌 broadcasting/auth missing auth field · status=200 · data={"auth":""})"};
     QTest::newRow("server error")
         << 500 << QByteArray(R"({"message":"boom"})")
         << QStringList{"🔌 broadcasting/auth failed · status=500 · path=/api/broadcasting/auth",
@@ -419,7 +426,8 @@ void TestReverbPrivateChannel::failedAuthorizationEndsSocketAndReconnects() {
     for (const QString &line : lines) {
         QVERIFY2(_log->contains(line), qPrintable(line));
     }
-    QCOMPARE(_log->count("🔌 stream end · auth_failed · channel=" + kChannel), _log->count("🔌 reconnect scheduled"));
+    QCOMPARE(_log->count("🔌 stream end · auth_failed · channel=" + kChannel),
+             _log->count("🔌 reconnect scheduled"));
     QCOMPARE(_log->linesStartingWith("🔌 reconnect scheduled").value(0),
              "🔌 reconnect scheduled in 1000ms · attempt=1 · channel=" + kChannel);
     QCOMPARE(_server->peer(0).received, QStringList()); // never subscribed
@@ -455,7 +463,8 @@ void TestReverbPrivateChannel::backoffDoublesToThirtySecondsAndResetsOnSubscript
     _log->clear();
     server.last().socket->close();
     QTRY_VERIFY(_log->count("🔌 reconnect scheduled") >= 1);
-    QCOMPARE(_log->linesStartingWith("🔌 stream end · ").value(0), "🔌 stream end · stream_done · channel=" + kChannel);
+    QCOMPARE(_log->linesStartingWith("🔌 stream end · ").value(0),
+             "🔌 stream end · stream_done · channel=" + kChannel);
     QCOMPARE(_log->linesStartingWith("🔌 reconnect scheduled").value(0),
              "🔌 reconnect scheduled in 1000ms · attempt=1 · channel=" + kChannel);
     QTRY_COMPARE(*_subscriptions, 2);
@@ -505,7 +514,8 @@ void TestReverbPrivateChannel::disposeAbortsPendingHandshake() {
     QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
     useServer(QStringLiteral("127.0.0.1"), silent.serverPort());
     _channel->setTimeScale(1.0); // the handshake would wait 30 s
-    auto connecting = _channel->connect(initWithKey(QStringLiteral("app-key")), [](auto &&...) {}, kChannel);
+    auto connecting = _channel->connect(
+        initWithKey(QStringLiteral("app-key")), [](auto &&...) {}, kChannel);
     QTRY_VERIFY(silent.hasPendingConnections());
     runTask(_channel->dispose(), 2s);
     runTask(std::move(connecting), 2s);
@@ -542,7 +552,8 @@ void TestReverbPrivateChannel::pingsAfterServerActivityTimeout() {
     const double expectedMs = expectedSeconds * 1000 * scale;
     QVERIFY2(silence.elapsed() >= expectedMs * 0.9 && silence.elapsed() <= expectedMs + 1500,
              qPrintable(QString::number(silence.elapsed())));
-    QVERIFY(_log->contains(QStringLiteral("🔌 no frame for %1s · pusher:ping · channel=%2").arg(expectedSeconds).arg(kChannel)));
+    QVERIFY(_log->contains(
+        QStringLiteral("🔌 no frame for %1s · pusher:ping · channel=%2").arg(expectedSeconds).arg(kChannel)));
 
     // Answered pings keep the socket: a second round passes without a reconnect.
     QTRY_VERIFY_WITH_TIMEOUT(_server->last().received.count(ping) >= 2, 8000);
@@ -551,7 +562,8 @@ void TestReverbPrivateChannel::pingsAfterServerActivityTimeout() {
 }
 
 void TestReverbPrivateChannel::missingPongEndsSocketAndReconnects() {
-    _server->greeting = ScriptedRealtimeServer::established(QStringLiteral(R"({"socket_id":"1.2","activity_timeout":30})"));
+    _server->greeting =
+        ScriptedRealtimeServer::established(QStringLiteral(R"({"socket_id":"1.2","activity_timeout":30})"));
     _channel->setTimeScale(0.01);
     connectAndSubscribe();
     QTRY_VERIFY(_server->peer(0).received.contains(R"({"event":"pusher:ping","data":{}})"));
@@ -561,7 +573,8 @@ void TestReverbPrivateChannel::missingPongEndsSocketAndReconnects() {
     QTRY_COMPARE(*_subscriptions, 2);
     QCOMPARE(_server->peerCount(), 2);
     QVERIFY(_log->contains("🔌 reconnect scheduled in 1000ms · attempt=1 · channel=" + kChannel));
-    QTRY_VERIFY(!_server->peer(0).socket || _server->peer(0).socket->state() == QAbstractSocket::UnconnectedState);
+    QTRY_VERIFY(!_server->peer(0).socket ||
+                _server->peer(0).socket->state() == QAbstractSocket::UnconnectedState);
 }
 
 QTEST_GUILESS_MAIN(TestReverbPrivateChannel)

@@ -45,7 +45,8 @@ LoopbackHttpServer::Reply signChannel(const LoopbackHttpServer::Request &request
     const QString socketId = form.queryItemValue(QStringLiteral("socket_id"), QUrl::FullyDecoded);
     const QString channel = form.queryItemValue(QStringLiteral("channel_name"), QUrl::FullyDecoded);
     const QByteArray auth = kAppKey.toUtf8() + ':' + hmacHex((socketId + ':' + channel).toUtf8());
-    return {200, QJsonDocument(QJsonObject{{"auth", QString::fromUtf8(auth)}}).toJson(QJsonDocument::Compact)};
+    return {200,
+            QJsonDocument(QJsonObject{{"auth", QString::fromUtf8(auth)}}).toJson(QJsonDocument::Compact)};
 }
 
 } // namespace
@@ -100,7 +101,9 @@ void TestReverbSoketi::initTestCase() {
     startSoketi();
 }
 
-void TestReverbSoketi::cleanupTestCase() { stopSoketi(); }
+void TestReverbSoketi::cleanupTestCase() {
+    stopSoketi();
+}
 
 void TestReverbSoketi::init() {
     _log = std::make_unique<CapturedLog>("orvanta.realtime");
@@ -134,8 +137,9 @@ void TestReverbSoketi::startSoketi() {
     _soketi = std::make_unique<QProcess>();
     _soketi->setWorkingDirectory(_soketiDir);
     _soketi->setProcessChannelMode(QProcess::ForwardedChannels);
-    _soketi->start(QStringLiteral("node"), {_soketiDir + "/node_modules/@soketi/soketi/bin/server.js",
-                                            QStringLiteral("start"), "--config=" + _soketiDir + "/soketi.config.json"});
+    _soketi->start(QStringLiteral("node"),
+                   {_soketiDir + "/node_modules/@soketi/soketi/bin/server.js", QStringLiteral("start"),
+                    "--config=" + _soketiDir + "/soketi.config.json"});
     QVERIFY2(_soketi->waitForStarted(10000), "node could not be started");
     bool ready = false;
     for (int i = 0; i < 100 && !ready && _soketi->state() == QProcess::Running; ++i) {
@@ -163,22 +167,25 @@ void TestReverbSoketi::connectChannel() {
     init.location.id = 7;
     init.realtime = RealtimeConfig();
     init.realtime->key = kAppKey;
-    runTask(_channel->connect(init, onEvent, kChannel, [subscriptions] { return countSubscription(subscriptions); }));
+    runTask(_channel->connect(init, onEvent, kChannel,
+                              [subscriptions] { return countSubscription(subscriptions); }));
 }
 
 // Publishes through soketi's HTTP API, signed as the Pusher REST API wants it.
 void TestReverbSoketi::publish(const QString &channel, const QString &event, const QJsonObject &data) {
-    const QByteArray body = QJsonDocument(QJsonObject{
-                                              {"name", event},
-                                              {"channels", QJsonArray{channel}},
-                                              {"data", QString::fromUtf8(QJsonDocument(data).toJson(QJsonDocument::Compact))},
-                                          })
-                                .toJson(QJsonDocument::Compact);
+    const QByteArray body =
+        QJsonDocument(QJsonObject{
+                          {"name", event},
+                          {"channels", QJsonArray{channel}},
+                          {"data", QString::fromUtf8(QJsonDocument(data).toJson(QJsonDocument::Compact))},
+                      })
+            .toJson(QJsonDocument::Compact);
     const QString path = "/apps/" + kAppId + "/events";
-    const QString params = QStringLiteral("auth_key=%1&auth_timestamp=%2&auth_version=1.0&body_md5=%3")
-                               .arg(kAppKey)
-                               .arg(QDateTime::currentSecsSinceEpoch())
-                               .arg(QString::fromLatin1(QCryptographicHash::hash(body, QCryptographicHash::Md5).toHex()));
+    const QString params =
+        QStringLiteral("auth_key=%1&auth_timestamp=%2&auth_version=1.0&body_md5=%3")
+            .arg(kAppKey)
+            .arg(QDateTime::currentSecsSinceEpoch())
+            .arg(QString::fromLatin1(QCryptographicHash::hash(body, QCryptographicHash::Md5).toHex()));
     const QByteArray signature = hmacHex(("POST\n" + path + "\n" + params).toUtf8());
 
     HttpRequest request;
