@@ -303,7 +303,13 @@ QCoro::Task<void> ReverbPrivateChannel::_attachSocket() {
         _noteActivity();
         const QStringList held = std::exchange(*heldFrames, std::nullopt).value_or(QStringList());
         for (const QString &text : held) {
+            if (!guard) {
+                co_return; // an event handler may end the channel's owner
+            }
             runLogged(_handleFrame(gen, text), QStringLiteral("frame handling failed"));
+        }
+        if (!guard) {
+            co_return;
         }
         // A socket that closed before this coroutine resumed has already said so.
         if (socket && socket->state() != QAbstractSocket::ConnectedState) {

@@ -155,6 +155,7 @@ private slots:
     void nothingIsHandledAfterDispose();
     void unansweredHandshakeTimesOut();
     void disposeAbortsPendingHandshake();
+    void destroyedWhileAuthorizing();
     void pingsAfterServerActivityTimeout_data();
     void pingsAfterServerActivityTimeout();
     void missingPongEndsSocketAndReconnects();
@@ -522,6 +523,18 @@ void TestReverbPrivateChannel::disposeAbortsPendingHandshake() {
     QTest::qWait(100);
     QCOMPARE(_log->count("🔌 reconnect scheduled"), 0);
     QCOMPARE(_log->count("🔌 WebSocket transport open"), 0);
+}
+
+void TestReverbPrivateChannel::destroyedWhileAuthorizing() {
+    _http->on("POST", "/api/broadcasting/auth",
+              LoopbackHttpServer::Reply{200, R"({"auth":"a:b"})", "application/json", 200});
+    connectChannel(initWithKey(QStringLiteral("app-key")));
+    QTRY_COMPARE(_http->requestsTo("/api/broadcasting/auth").size(), 1);
+    _channel.reset(); // without dispose: every pending continuation must notice
+    QTest::qWait(400);
+    QCOMPARE(_server->peer(0).received, QStringList());
+    QTRY_VERIFY(!_server->peer(0).socket ||
+                _server->peer(0).socket->state() == QAbstractSocket::UnconnectedState);
 }
 
 void TestReverbPrivateChannel::pingsAfterServerActivityTimeout_data() {
