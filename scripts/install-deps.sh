@@ -21,6 +21,8 @@ packages=(
   gnome-keyring libsecret-1-0 dbus-daemon dbus-x11
   # headless screens and fonts
   xvfb xauth fonts-dejavu-core
+  # test peers run in a private network namespace (ip)
+  iproute2
   # demo audio
   ffmpeg sox
 )
