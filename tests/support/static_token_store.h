@@ -8,7 +8,8 @@ public:
     explicit StaticTokenStore(std::optional<QString> token = std::nullopt)
         : _token(std::move(token)) {}
 
-    QCoro::Task<std::optional<QString>> read() override { co_return _token; }
+    // A copy: QCoro 0.8 would move from a member handed to co_return.
+    QCoro::Task<std::optional<QString>> read() override { co_return std::optional<QString>(_token); }
     QCoro::Task<void> write(QString token) override {
         _token = std::move(token);
         co_return;
@@ -17,6 +18,10 @@ public:
         _token.reset();
         co_return;
     }
+
+    // What the store holds now, and a way to change it behind the client's back.
+    const std::optional<QString> &token() const { return _token; }
+    void setToken(std::optional<QString> token) { _token = std::move(token); }
 
 private:
     std::optional<QString> _token;

@@ -5,7 +5,9 @@
 #include "data/repositories/player_repository_impl.h"
 #include "data/server_session_store.h"
 #include "domain/entities/payload_format_error.h"
+#include "captured_log.h"
 #include "loopback_http_server.h"
+#include "static_token_store.h"
 #include "task_runner.h"
 
 #include <QJsonArray>
@@ -18,33 +20,13 @@ using test_support::runTask;
 
 namespace {
 
-class MemoryTokenStore final : public TokenStore {
-public:
-    std::optional<QString> token;
-    // QCoro 0.8 moves from an lvalue given to co_return: hand it a copy.
-    QCoro::Task<std::optional<QString>> read() override { co_return std::optional<QString>(token); }
-    QCoro::Task<void> write(QString value) override {
-        token = value;
-        co_return;
-    }
-    QCoro::Task<void> clear() override {
-        token.reset();
-        co_return;
-    }
-};
-
-QStringList gLog;
-void captureLog(QtMsgType, const QMessageLogContext &, const QString &message) {
-    gLog << message;
-}
-
 struct Fixture {
     LoopbackHttpServer server;
-    MemoryTokenStore *tokens = nullptr;
+    StaticTokenStore *tokens = nullptr;
     std::unique_ptr<ApiClient> api;
 
     Fixture() {
-        auto store = std::make_unique<MemoryTokenStore>();
+        auto store = std::make_unique<StaticTokenStore>();
         tokens = store.get();
         api = std::make_unique<ApiClient>(std::move(store));
         AppServerProfile profile;
@@ -65,7 +47,6 @@ class TestApiClient : public QObject {
 private slots:
     void init() {
         QSettings(QStringLiteral("Orvanta"), QStringLiteral("Orvanta")).clear();
-        gLog.clear();
     }
 
     void requestHeaders_data() {
@@ -89,7 +70,7 @@ private slots:
         Fixture f;
         if (token != QLatin1String("<none>")) {
             // Blank tokens are what an older store may hand back; the client must not send them.
-            f.tokens->token = token.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(token);
+            f.tokens->setToken(token.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(token));
         }
         f.api->setLocaleCode(locale);
         f.server.on("POST", "/api/app/playlist", LoopbackHttpServer::Reply{204, ""});
@@ -289,12 +270,12 @@ private slots:
         QFETCH(bool, clears);
         QFETCH(int, callbacks);
         Fixture f;
-        f.tokens->token = QStringLiteral("tok");
+        f.tokens->setToken(QStringLiteral("tok"));
         AppRoleStore::write(QStringLiteral("player"));
         int calls = 0;
         f.api->onUnauthorized = [&] {
             // The sign-in is already gone when the callback runs.
-            QVERIFY(!f.tokens->token);
+            QVERIFY(!f.tokens->token());
             ++calls;
         };
         f.server.setFallback([](const LoopbackHttpServer::Request &) {
@@ -315,10 +296,10 @@ private slots:
         };
         callOnce();
         if (callbacks > 1) {
-            f.tokens->token = QStringLiteral("tok");
+            f.tokens->setToken(QStringLiteral("tok"));
             callOnce();
         }
-        QCOMPARE(!f.tokens->token.has_value(), clears);
+        QCOMPARE(!f.tokens->token().has_value(), clears);
         QCOMPARE(!AppRoleStore::read().has_value(), clears);
         QCOMPARE(calls, callbacks);
     }
@@ -354,7 +335,7 @@ private slots:
                     LoopbackHttpServer::Reply{200, R"({"token":"new-token","app_role":"controller"})"});
         AuthRepositoryImpl auth(f.api.get());
         runTask(auth.login(LoginAppRole::Controller, QStringLiteral("staff"), QStringLiteral("pw")));
-        QCOMPARE(f.tokens->token, QStringLiteral("new-token"));
+        QCOMPARE(f.tokens->token(), QStringLiteral("new-token"));
         QCOMPARE(AppRoleStore::read(), QStringLiteral("controller"));
         QCOMPARE(ServerSessionStore::readSaved()->id, QStringLiteral("local"));
         QVERIFY(runTask(auth.hasToken()));
@@ -376,39 +357,39 @@ private slots:
         AuthRepositoryImpl auth(f.api.get());
         QVERIFY_THROWS_EXCEPTION(ApiException, runTask(auth.login(LoginAppRole::Player, QStringLiteral("x"),
                                                                   QStringLiteral("y"))));
-        QVERIFY(!f.tokens->token);
+        QVERIFY(!f.tokens->token());
         QVERIFY(!AppRoleStore::read());
         QVERIFY(!ServerSessionStore::readSaved());
     }
 
     void exchangesAreLoggedWithoutSecrets() {
         Fixture f;
-        f.tokens->token = QStringLiteral("very-secret-token");
+        f.tokens->setToken(QStringLiteral("very-secret-token"));
         f.server.on(
             "GET", "/api/app/init",
             LoopbackHttpServer::Reply{422, R"({"message":"Nope.","errors":{"x":["Field x is wrong."]}})"});
         f.server.on("POST", "/api/player/heartbeat", LoopbackHttpServer::Reply{200, "{}"});
-        auto previous = qInstallMessageHandler(captureLog);
+        CapturedLog log("orvanta.api");
         runTask(f.api->heartbeat(QStringLiteral("playing"), 1));
         QVERIFY_THROWS_EXCEPTION(ApiException, runTask(f.api->init()));
-        qInstallMessageHandler(previous);
+        const QStringList &lines = log.lines();
 
         const QString origin = f.server.origin();
-        QCOMPARE(gLog.value(0), QStringLiteral("🌐 → POST %1/api/player/heartbeat").arg(origin));
+        QCOMPARE(lines.value(0), QStringLiteral("🌐 → POST %1/api/player/heartbeat").arg(origin));
         QVERIFY2(QRegularExpression(QStringLiteral("^🌐 ← 200 /api/player/heartbeat · \\d+ms$"))
-                     .match(gLog.value(1))
+                     .match(lines.value(1))
                      .hasMatch(),
-                 qPrintable(gLog.value(1)));
-        QCOMPARE(gLog.value(2), QStringLiteral("🌐 → GET %1/api/app/init").arg(origin));
+                 qPrintable(lines.value(1)));
+        QCOMPARE(lines.value(2), QStringLiteral("🌐 → GET %1/api/app/init").arg(origin));
         QVERIFY2(QRegularExpression(
                      QStringLiteral(
                          "^🌐 ✗ 422 /api/app/init · \\d+ms · type=badResponse · .+ · Field x is wrong\\.$"))
-                     .match(gLog.value(3))
+                     .match(lines.value(3))
                      .hasMatch(),
-                 qPrintable(gLog.value(3)));
+                 qPrintable(lines.value(3)));
         // The server's answer follows on its own line, indented JSON.
-        QCOMPARE(gLog.value(4), QStringLiteral("↳ {"));
-        QVERIFY(!gLog.join(QLatin1Char('\n')).contains(QLatin1String("very-secret-token")));
+        QCOMPARE(lines.value(4), QStringLiteral("↳ {"));
+        QVERIFY(!lines.join(QLatin1Char('\n')).contains(QLatin1String("very-secret-token")));
     }
 
     void failureKinds() {
