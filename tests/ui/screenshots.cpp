@@ -48,16 +48,15 @@ bool shoot(const QString &language, const QString &theme, bool feedback) {
     if (!app.waitForItem(QStringLiteral("feedbackSubmit")) || !save(app, QStringLiteral("feedback-") + base)) {
         return false;
     }
-    FeedbackFormState *form = login->feedbackForm();
-    form->setName(QStringLiteral("Anna"));
-    form->setEmail(QStringLiteral("anna.example.com"));
-    form->submit();
+    app.typeInto(QStringLiteral("feedbackName"), QStringLiteral("Anna"));
+    app.typeInto(QStringLiteral("feedbackEmail"), QStringLiteral("anna.example.com"));
+    app.click(app.item(QStringLiteral("feedbackSubmit")));
     if (!save(app, QStringLiteral("feedback-invalid-") + base)) {
         return false;
     }
-    form->setEmail(QStringLiteral("anna@example.com"));
-    form->setMessage(QStringLiteral("The music stopped twice today."));
-    form->submit();
+    app.typeInto(QStringLiteral("feedbackEmail"), QStringLiteral("@"));
+    app.typeInto(QStringLiteral("feedbackMessage"), QStringLiteral("The music stopped twice today."));
+    app.click(app.item(QStringLiteral("feedbackSubmit")));
     return app.waitForItem(QStringLiteral("feedbackConfirmation")) && save(app, QStringLiteral("feedback-sent-") + base);
 }
 

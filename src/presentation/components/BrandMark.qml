@@ -30,6 +30,7 @@ RowLayout {
         font.weight: Font.Bold
         font.letterSpacing: 0
         color: OrvantaApp.theme.colors.onSurface
+        horizontalAlignment: Text.AlignLeft
         elide: Text.ElideRight
         maximumLineCount: 1
     }

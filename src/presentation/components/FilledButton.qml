@@ -13,6 +13,8 @@ Button {
     property bool busy: false
     property string busyText
     property string iconSource
+    // Icons that point along the reading direction turn round right to left.
+    property bool mirrorIcon: false
     property int busySize: 20
     readonly property themeColors colors: OrvantaApp.theme.colors
     readonly property color contentColor: enabled ? colors.onPrimary : Qt.alpha(colors.onSurface, 0.38)
@@ -55,6 +57,7 @@ Button {
                 sourceSize: Qt.size(18, 18)
                 source: control.iconSource
                 color: control.contentColor
+                mirror: control.mirrorIcon && control.mirrored
             }
             Label {
                 readonly property string shown: control.busy ? control.busyText : control.text

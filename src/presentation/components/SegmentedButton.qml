@@ -24,6 +24,7 @@ Rectangle {
 
     RowLayout {
         anchors.fill: parent
+        anchors.margins: group.border.width
         spacing: 0
 
         Repeater {
@@ -52,7 +53,7 @@ Rectangle {
 
                 background: Rectangle {
                     // Rounded only on the outer ends; the group's outline draws the border.
-                    radius: group.radius
+                    radius: group.radius - group.border.width
                     color: segment.selected ? group.colors.secondaryContainer : "transparent"
                     Rectangle {
                         anchors.fill: parent

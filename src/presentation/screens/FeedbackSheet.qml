@@ -96,6 +96,7 @@ BottomSheetPopup {
                     Layout.fillWidth: true
                     Layout.topMargin: 18
                     iconSource: "qrc:/assets/icons/send.svg"
+                    mirrorIcon: true
                     text: qsTrId("feedbackSubmit")
                     busyText: qsTrId("feedbackSending")
                     busySize: 18

@@ -52,8 +52,13 @@ Page {
             }
 
             BrandMark {
-                Layout.fillWidth: true
                 Layout.leftMargin: 8
+                Layout.maximumWidth: implicitWidth
+                Layout.fillWidth: true
+            }
+
+            Item {
+                Layout.fillWidth: true
             }
 
             IconButton {
@@ -161,6 +166,7 @@ Page {
             Layout.topMargin: 12
             flat: true
             text: qsTrId("feedbackOpen")
+            font.capitalization: Font.MixedCase
             icon.source: "qrc:/assets/icons/mail.svg"
             icon.color: screen.colors.primary
             Material.foreground: screen.colors.primary
