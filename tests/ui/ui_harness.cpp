@@ -19,16 +19,16 @@ AppServerProfile profile(const QString &id, const QString &name, const QString &
     return server;
 }
 
-QQuickItem *findVisibleItem(QQuickItem *root, const QString &objectName) {
-    if (!root) {
+QQuickItem *findVisibleItem(QQuickItem *root, const std::function<bool(QQuickItem *)> &matches) {
+    if (!root || !root->isVisible()) {
         return nullptr;
     }
-    if (root->objectName() == objectName && root->isVisible()) {
+    if (matches(root)) {
         return root;
     }
     const QList<QQuickItem *> children = root->childItems();
     for (QQuickItem *child : children) {
-        if (QQuickItem *found = findVisibleItem(child, objectName)) {
+        if (QQuickItem *found = findVisibleItem(child, matches)) {
             return found;
         }
     }
@@ -84,8 +84,7 @@ QQuickItem *UiHarness::item(const QString &objectName) const {
     if (!window) {
         return nullptr;
     }
-    // Popups live under the window's overlay, which is a child of the content item as well.
-    return findVisibleItem(window->contentItem(), objectName);
+    return findItem([&](QQuickItem *candidate) { return candidate->objectName() == objectName; });
 }
 
 QQuickItem *UiHarness::waitForItem(const QString &objectName, int timeoutMs) const {
@@ -94,8 +93,16 @@ QQuickItem *UiHarness::waitForItem(const QString &objectName, int timeoutMs) con
     return found;
 }
 
-QObject *UiHarness::object(const QString &objectName) const {
-    return window ? window->findChild<QObject *>(objectName) : nullptr;
+QQuickItem *UiHarness::findItem(const std::function<bool(QQuickItem *)> &matches) const {
+    if (!window) {
+        return nullptr;
+    }
+    // From the root item: popups live in the overlay, beside the content item.
+    QQuickItem *root = window->contentItem();
+    while (root->parentItem()) {
+        root = root->parentItem();
+    }
+    return findVisibleItem(root, matches);
 }
 
 void UiHarness::click(QQuickItem *target) const {

@@ -35,11 +35,11 @@ public:
     // the root screen has settled on a screen other than the progress page.
     bool start();
 
+    // The first visible item with that name, or that matches.
     QQuickItem *item(const QString &objectName) const;
+    QQuickItem *findItem(const std::function<bool(QQuickItem *)> &matches) const;
     // Waits until an item with that name is visible.
     QQuickItem *waitForItem(const QString &objectName, int timeoutMs = 5000) const;
-    // Finds a popup's content item by the popup's object name (popups are not items).
-    QObject *object(const QString &objectName) const;
 
     void click(QQuickItem *item) const;
     // Focuses the editor of a FormTextField and types `text` into it.

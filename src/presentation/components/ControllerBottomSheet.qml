@@ -13,12 +13,16 @@ BottomSheetPopup {
     property alias maximumSize: extent.maximumSize
     readonly property alias extent: extent
     property Component content
+    // Set for a sheet opened by Sheets.showControllerBottomSheet.
+    property bool destroyOnClose: false
     readonly property Item contentItemLoaded: loader.item
     readonly property themeColors colors: OrvantaApp.theme.colors
 
     barrierColor: Qt.alpha(colors.scrim.valid ? colors.scrim : "black", 0.35)
     height: parent ? Math.round(parent.height * extent.size) : 0
     background: Item {}
+
+    onClosed: if (destroyOnClose) destroy()
 
     SheetExtent {
         id: extent

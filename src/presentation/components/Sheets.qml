@@ -12,9 +12,9 @@ QtObject {
             content: content,
             initialSize: initialSize,
             maximumSize: maximumSize,
-            minimumSize: minimumSize
+            minimumSize: minimumSize,
+            destroyOnClose: true
         })
-        sheet.closed.connect(() => sheet.destroy())
         sheet.open()
         return sheet
     }

@@ -4,7 +4,7 @@ import Orvanta
 
 // Sign-in or the signed-in role's page, as the root screen's state decides.
 Loader {
-    id: root
+    id: rootScreen
 
     required property RootScreenState state
 
@@ -30,13 +30,13 @@ Loader {
     Component {
         id: login
         LoginScreen {
-            state: root.state.loginScreen
+            state: rootScreen.state.loginScreen
         }
     }
     Component {
         id: rolePage
         RolePage {
-            root: root.state
+            root: rootScreen.state
         }
     }
 }
