@@ -84,8 +84,8 @@ int runApp(QElapsedTimer &clock) {
     startDetached(connectAndRun(&shell, &api), QStringLiteral("start-up"));
     bool loginShown = false;
     QObject::connect(window, &QQuickWindow::afterAnimating, [&] {
-        loginShown = loginShown
-                     || (shell.rootScreen() && shell.rootScreen()->screen() == RootScreenState::Screen::Login);
+        loginShown = loginShown ||
+                     (shell.rootScreen() && shell.rootScreen()->screen() == RootScreenState::Screen::Login);
     });
     QObject::connect(window, &QQuickWindow::frameSwapped, [&] {
         if (loginShown) {
@@ -128,7 +128,8 @@ double median(QList<double> values) {
 int drive() {
     QTemporaryDir home;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), environment.value(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
+                       environment.value(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")));
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
     environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("orvanta*=false"));
@@ -149,9 +150,13 @@ int drive() {
     }
     const double timeRatio = median(appMs) / median(bareMs);
     const double memoryRatio = median(appKb) / median(bareKb);
-    std::printf("shell start-up, median of %d cold starts each (offscreen unless QT_QPA_PLATFORM says otherwise)\n", kRuns);
-    std::printf("  bare Qt Quick window: %.0f ms to first frame, %.0f KiB resident\n", median(bareMs), median(bareKb));
-    std::printf("  app, login screen:    %.0f ms to first frame, %.0f KiB resident\n", median(appMs), median(appKb));
+    std::printf(
+        "shell start-up, median of %d cold starts each (offscreen unless QT_QPA_PLATFORM says otherwise)\n",
+        kRuns);
+    std::printf("  bare Qt Quick window: %.0f ms to first frame, %.0f KiB resident\n", median(bareMs),
+                median(bareKb));
+    std::printf("  app, login screen:    %.0f ms to first frame, %.0f KiB resident\n", median(appMs),
+                median(appKb));
     std::printf("  time ratio   %.2f (target <= %.1f)\n", timeRatio, kTimeTarget);
     std::printf("  memory ratio %.2f (target <= %.1f)\n", memoryRatio, kMemoryTarget);
     const bool met = timeRatio <= kTimeTarget && memoryRatio <= kMemoryTarget;

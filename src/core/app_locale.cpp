@@ -34,8 +34,8 @@ QString resolveAppLocale(const std::optional<QString> &requested) {
 }
 
 QString localeDisplayName(const QString &code) {
-    static const QHash<QString, QString> names{
-        {"en", "English"},  {"ru", "Русский"}, {"es", "Español"}, {"de", "Deutsch"}, {"fr", "Français"},
-        {"it", "Italiano"}, {"kk", "Қазақша"}, {"ar", "العربية"}, {"hy", "Հայերեն"}};
+    static const QHash<QString, QString> names{{"en", "English"}, {"ru", "Русский"},  {"es", "Español"},
+                                               {"de", "Deutsch"}, {"fr", "Français"}, {"it", "Italiano"},
+                                               {"kk", "Қазақша"}, {"ar", "العربية"},  {"hy", "Հայերեն"}};
     return names.value(code, code);
 }

@@ -22,13 +22,14 @@ std::optional<double> readNumber(const QString &key) {
 }
 
 bool liesOnSomeScreen(const QRect &frame, const QList<QRect> &screens) {
-    return screens.isEmpty()
-           || std::any_of(screens.begin(), screens.end(), [&](const QRect &area) { return area.intersects(frame); });
+    return screens.isEmpty() || std::any_of(screens.begin(), screens.end(),
+                                            [&](const QRect &area) { return area.intersects(frame); });
 }
 
 } // namespace
 
-DesktopWindowPlacement desktopWindowPlacement(const SavedWindowBounds &saved, const QList<QRect> &availableScreens) {
+DesktopWindowPlacement desktopWindowPlacement(const SavedWindowBounds &saved,
+                                              const QList<QRect> &availableScreens) {
     DesktopWindowPlacement placement;
     placement.size = QSize(qRound(std::max(saved.width.value_or(kDesktopWindowDefaultSize.width()),
                                            double(kDesktopWindowMinimumSize.width()))),
@@ -44,7 +45,8 @@ DesktopWindowPlacement desktopWindowPlacement(const SavedWindowBounds &saved, co
 }
 
 SavedWindowBounds readSavedWindowBounds() {
-    return SavedWindowBounds{readNumber(kWidthKey), readNumber(kHeightKey), readNumber(kXKey), readNumber(kYKey)};
+    return SavedWindowBounds{readNumber(kWidthKey), readNumber(kHeightKey), readNumber(kXKey),
+                             readNumber(kYKey)};
 }
 
 void persistWindowBounds(const QRect &bounds) {

@@ -10,10 +10,9 @@ QColor withAlpha(QColor color, qreal alpha) {
 }
 
 QColor mix(const QColor &from, const QColor &to, qreal t) {
-    return QColor::fromRgbF(from.redF() + (to.redF() - from.redF()) * t,
-                            from.greenF() + (to.greenF() - from.greenF()) * t,
-                            from.blueF() + (to.blueF() - from.blueF()) * t,
-                            from.alphaF() + (to.alphaF() - from.alphaF()) * t);
+    return QColor::fromRgbF(
+        from.redF() + (to.redF() - from.redF()) * t, from.greenF() + (to.greenF() - from.greenF()) * t,
+        from.blueF() + (to.blueF() - from.blueF()) * t, from.alphaF() + (to.alphaF() - from.alphaF()) * t);
 }
 
 ThemeColors fromScheme(const MaterialColorScheme &scheme) {
@@ -68,9 +67,8 @@ AppTheme::AppTheme(QObject *parent)
     _animation.setStartValue(0.0);
     _animation.setEndValue(1.0);
     _animation.setEasingCurve(QEasingCurve::InOutQuad);
-    connect(&_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        setColors(ThemeColors::blend(_from, _to, value.toReal()));
-    });
+    connect(&_animation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &value) { setColors(ThemeColors::blend(_from, _to, value.toReal())); });
 }
 
 void AppTheme::setDark(bool dark, bool animate) {

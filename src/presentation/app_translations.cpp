@@ -9,7 +9,8 @@
 
 namespace {
 
-std::unique_ptr<QTranslator> loadTranslator(const QString &name, const QString &language, const QString &folder) {
+std::unique_ptr<QTranslator> loadTranslator(const QString &name, const QString &language,
+                                            const QString &folder) {
     auto translator = std::make_unique<QTranslator>();
     if (!translator->load(name + QLatin1Char('_') + language, folder)) {
         return nullptr;

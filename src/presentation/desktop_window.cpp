@@ -62,7 +62,8 @@ QList<QRect> availableScreenAreas() {
 } // namespace
 
 void initDesktopWindowBounds(QWindow *window) {
-    const DesktopWindowPlacement placement = desktopWindowPlacement(readSavedWindowBounds(), availableScreenAreas());
+    const DesktopWindowPlacement placement =
+        desktopWindowPlacement(readSavedWindowBounds(), availableScreenAreas());
     window->resize(placement.size);
     if (placement.position) {
         window->setFramePosition(*placement.position);

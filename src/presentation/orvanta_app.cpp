@@ -97,12 +97,14 @@ void OrvantaApp::applyLocale(const QString &locale) {
 }
 
 void OrvantaApp::applyTheme(bool animate) {
-    const bool dark = _themeMode == ThemeMode::Dark || (_themeMode == ThemeMode::System && systemPrefersDark());
+    const bool dark =
+        _themeMode == ThemeMode::Dark || (_themeMode == ThemeMode::System && systemPrefersDark());
     _theme.setDark(dark, animate);
 }
 
 bool OrvantaApp::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange && _themeMode == ThemeMode::System) {
+    if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange &&
+        _themeMode == ThemeMode::System) {
         applyTheme(true);
     }
     return QObject::eventFilter(watched, event);

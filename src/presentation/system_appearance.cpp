@@ -8,7 +8,8 @@ bool systemPrefersDark() {
 #ifdef Q_OS_WIN
     // Qt 6.4 does not follow the Windows app mode by itself.
     const QSettings personalize(
-        QStringLiteral("HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize"),
+        QStringLiteral(
+            "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize"),
         QSettings::NativeFormat);
     const QVariant lightApps = personalize.value(QStringLiteral("AppsUseLightTheme"));
     if (lightApps.isValid()) {

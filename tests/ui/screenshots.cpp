@@ -45,7 +45,8 @@ bool shoot(const QString &language, const QString &theme, bool feedback) {
     }
     LoginScreenState *login = app.shell.rootScreen()->loginScreen();
     login->openFeedbackSheet();
-    if (!app.waitForItem(QStringLiteral("feedbackSubmit")) || !save(app, QStringLiteral("feedback-") + base)) {
+    if (!app.waitForItem(QStringLiteral("feedbackSubmit")) ||
+        !save(app, QStringLiteral("feedback-") + base)) {
         return false;
     }
     app.typeInto(QStringLiteral("feedbackName"), QStringLiteral("Anna"));
@@ -57,7 +58,8 @@ bool shoot(const QString &language, const QString &theme, bool feedback) {
     app.typeInto(QStringLiteral("feedbackEmail"), QStringLiteral("@"));
     app.typeInto(QStringLiteral("feedbackMessage"), QStringLiteral("The music stopped twice today."));
     app.click(app.item(QStringLiteral("feedbackSubmit")));
-    return app.waitForItem(QStringLiteral("feedbackConfirmation")) && save(app, QStringLiteral("feedback-sent-") + base);
+    return app.waitForItem(QStringLiteral("feedbackConfirmation")) &&
+           save(app, QStringLiteral("feedback-sent-") + base);
 }
 
 } // namespace
@@ -73,7 +75,8 @@ int main(int argc, char *argv[]) {
     bool ok = true;
     for (const QString &language : {QStringLiteral("en"), QStringLiteral("ru"), QStringLiteral("ar")}) {
         for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
-            ok = shoot(language, theme, language == QLatin1String("en") || theme == QLatin1String("dark")) && ok;
+            ok = shoot(language, theme, language == QLatin1String("en") || theme == QLatin1String("dark")) &&
+                 ok;
         }
     }
     return ok ? 0 : 1;

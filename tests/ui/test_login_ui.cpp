@@ -17,20 +17,24 @@ class TestLoginUi : public QObject {
     static QString textOf(QQuickItem *item) { return item ? item->property("text").toString() : QString(); }
 
     // Opens a menu through its button and triggers the entry with that text.
-    static bool chooseFromMenu(UiHarness &app, const QString &button, const QString &entry) {
+    // With `check`, the entry must pass it before it is triggered.
+    static bool chooseFromMenu(UiHarness &app, const QString &button, const QString &entry,
+                               const std::function<bool(QQuickItem *)> &check = nullptr) {
         app.click(app.item(button));
         QQuickItem *found = nullptr;
         const bool shown = waitUntil([&] {
             found = app.findItem([&](QQuickItem *candidate) {
-                return candidate->inherits("QQuickMenuItem") && candidate->property("text").toString() == entry;
+                return candidate->inherits("QQuickMenuItem") &&
+                       candidate->property("text").toString() == entry;
             });
             return found != nullptr;
         });
-        if (shown) {
-            QTest::qWait(300); // the menu's entrance
-            app.click(found);
+        if (!shown || (check && !check(found))) {
+            return false;
         }
-        return shown;
+        QTest::qWait(300); // the menu's entrance
+        app.click(found);
+        return true;
     }
 
 private slots:
@@ -53,20 +57,24 @@ private slots:
         QFETCH(bool, pressEnter);
         QFETCH(QString, page);
         UiHarness app;
-        app.server.on("POST", QStringLiteral("/api/auth/login"), [](const LoopbackHttpServer::Request &request) {
-            const QJsonObject body = QJsonDocument::fromJson(request.body).object();
-            const bool ok = body.value("login") == "cafe" && body.value("password") == "pw";
-            return ok ? LoopbackHttpServer::Reply{200, QJsonDocument(QJsonObject{{"token", "t"},
-                                                                                 {"app_role", body.value("app_role")}})
-                                                           .toJson()}
-                      : LoopbackHttpServer::Reply{422, R"({"message":"Wrong."})"};
-        });
+        app.server.on(
+            "POST", QStringLiteral("/api/auth/login"), [](const LoopbackHttpServer::Request &request) {
+                const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+                const bool ok = body.value("login") == "cafe" && body.value("password") == "pw";
+                return ok ? LoopbackHttpServer::Reply{200,
+                                                      QJsonDocument(
+                                                          QJsonObject{{"token", "t"},
+                                                                      {"app_role", body.value("app_role")}})
+                                                          .toJson()}
+                          : LoopbackHttpServer::Reply{422, R"({"message":"Wrong."})"};
+            });
         QVERIFY(app.start());
         QVERIFY(app.waitForItem(QStringLiteral("signInButton")));
 
         if (controller) {
             QQuickItem *segments = app.item(QStringLiteral("roleSelector"));
-            const QPointF rightHalf = segments->mapToScene(QPointF(segments->width() * 0.75, segments->height() / 2));
+            const QPointF rightHalf =
+                segments->mapToScene(QPointF(segments->width() * 0.75, segments->height() / 2));
             QTest::mouseClick(app.window, Qt::LeftButton, {}, rightHalf.toPoint());
         }
         app.typeInto(QStringLiteral("loginField"), QStringLiteral(" cafe"));
@@ -89,9 +97,11 @@ private slots:
 
     void wrongPasswordShowsTheServersMessageUnderTheButton() {
         UiHarness app;
-        app.server.on("POST", QStringLiteral("/api/auth/login"),
-                      LoopbackHttpServer::Reply{
-                          422, R"({"message":"x","errors":{"login":["These credentials do not match our records."]}})"});
+        app.server.on(
+            "POST", QStringLiteral("/api/auth/login"),
+            LoopbackHttpServer::Reply{
+                422,
+                R"({"message":"x","errors":{"login":["These credentials do not match our records."]}})"});
         QVERIFY(app.start());
         QVERIFY(app.waitForItem(QStringLiteral("signInButton")));
         app.typeInto(QStringLiteral("loginField"), QStringLiteral("cafe"));
@@ -119,6 +129,14 @@ private slots:
         QVERIFY(!app.tokens->token());
         QVERIFY(!AppRoleStore::read());
         QCOMPARE(textOf(app.item(QStringLiteral("loginField"))), QStringLiteral("cafe"));
+
+        // The menu now checks the new entry; picking it again changes nothing.
+        test_support::runTask(app.tokens->write(QStringLiteral("fresh")));
+        QVERIFY(chooseFromMenu(app, QStringLiteral("serverButton"), QStringLiteral("Server B"),
+                               [](QQuickItem *entry) { return entry->property("checked").toBool(); }));
+        QTest::qWait(100);
+        QCOMPARE(app.tokens->token(), QStringLiteral("fresh"));
+        QCOMPARE(app.shell.rootScreen()->loginScreen()->currentServerIndex(), 1);
         QCOMPARE(app.api.http()->baseUrl(), app.otherServer.origin() + QStringLiteral("/api"));
     }
 
@@ -154,7 +172,8 @@ private slots:
         app.click(app.item(QStringLiteral("feedbackSubmit")));
         QTRY_COMPARE(app.item(QStringLiteral("feedbackName"))->property("errorText").toString(),
                      QStringLiteral("Required"));
-        QCOMPARE(app.item(QStringLiteral("feedbackEmail"))->property("errorText").toString(), QStringLiteral("Required"));
+        QCOMPARE(app.item(QStringLiteral("feedbackEmail"))->property("errorText").toString(),
+                 QStringLiteral("Required"));
 
         app.typeInto(QStringLiteral("feedbackName"), QStringLiteral("Anna"));
         app.typeInto(QStringLiteral("feedbackEmail"), QStringLiteral("anna.example.com"));
@@ -206,14 +225,16 @@ private slots:
         content.setData("import QtQuick\nItem { objectName: \"sheetContent\" }", QUrl());
         QQmlComponent opener(&app.engine);
         opener.setData("import QtQuick\nimport Orvanta\nQtObject {\n"
-                       "  function open(host, content) { return Sheets.showControllerBottomSheet(host, content, 0.1, 1.0, 0.1) }\n}",
+                       "  function open(host, content) { return Sheets.showControllerBottomSheet(host, "
+                       "content, 0.1, 1.0, 0.1) }\n}",
                        QUrl(QStringLiteral("qrc:/qt/qml/Orvanta/Opener.qml")));
         std::unique_ptr<QObject> helper(opener.create());
         QVERIFY2(helper, qPrintable(opener.errorString()));
         QVariant sheet;
-        QMetaObject::invokeMethod(helper.get(), "open", Q_RETURN_ARG(QVariant, sheet),
-                                  Q_ARG(QVariant, QVariant::fromValue(app.item(QStringLiteral("signInButton")))),
-                                  Q_ARG(QVariant, QVariant::fromValue(&content)));
+        QMetaObject::invokeMethod(
+            helper.get(), "open", Q_RETURN_ARG(QVariant, sheet),
+            Q_ARG(QVariant, QVariant::fromValue(app.item(QStringLiteral("signInButton")))),
+            Q_ARG(QVariant, QVariant::fromValue(&content)));
         auto *popup = sheet.value<QObject *>();
         QVERIFY(popup);
         QVERIFY(app.waitForItem(QStringLiteral("sheetContent")));

@@ -57,8 +57,9 @@ UiHarness::~UiHarness() {
 }
 
 AppServersCatalog UiHarness::catalog() const {
-    return AppServersCatalog{{profile(QStringLiteral("a"), QStringLiteral("Server A"), server.origin()),
-                              profile(QStringLiteral("b"), QStringLiteral("Server B"), otherServer.origin())}};
+    return AppServersCatalog{
+        {profile(QStringLiteral("a"), QStringLiteral("Server A"), server.origin()),
+         profile(QStringLiteral("b"), QStringLiteral("Server B"), otherServer.origin())}};
 }
 
 bool UiHarness::start() {
@@ -75,8 +76,8 @@ bool UiHarness::start() {
     api.setActiveServer(servers.profiles.first());
     shell.run(&api, servers);
     return waitUntil([this] {
-        return shell.rootScreen() && shell.rootScreen()->screen() != RootScreenState::Screen::Loading
-               && QTest::qWaitForWindowExposed(window);
+        return shell.rootScreen() && shell.rootScreen()->screen() != RootScreenState::Screen::Loading &&
+               QTest::qWaitForWindowExposed(window);
     });
 }
 

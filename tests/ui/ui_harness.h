@@ -2,9 +2,9 @@
 
 #include "data/api_client.h"
 #include "data/app_server_directory.h"
+#include "orvanta_app.h"
 #include "support/loopback_http_server.h"
 #include "support/memory_token_store.h"
-#include "orvanta_app.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickItem>

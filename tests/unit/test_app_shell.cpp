@@ -47,15 +47,22 @@ private slots:
         QTest::addColumn<QString>("uiLanguage");
         QTest::addColumn<ThemeMode>("themeMode");
 
-        QTest::newRow("nothing saved") << QVariant() << QVariant() << "en" << "en" << ThemeMode::System;
-        QTest::newRow("empty locale, light") << QVariant("") << QVariant("light") << "en" << "en" << ThemeMode::Light;
-        QTest::newRow("russian, dark") << QVariant("ru") << QVariant("dark") << "ru" << "ru" << ThemeMode::Dark;
+        QTest::newRow("nothing saved") << QVariant() << QVariant() << "en"
+                                       << "en" << ThemeMode::System;
+        QTest::newRow("empty locale, light") << QVariant("") << QVariant("light") << "en"
+                                             << "en" << ThemeMode::Light;
+        QTest::newRow("russian, dark") << QVariant("ru") << QVariant("dark") << "ru"
+                                       << "ru" << ThemeMode::Dark;
         // Outside the nine: the interface falls back to the first supported language, while
         // the client still announces the saved one.
-        QTest::newRow("chinese") << QVariant("zh") << QVariant("system") << "zh" << "ar" << ThemeMode::System;
-        QTest::newRow("deprecated hebrew code") << QVariant("iw") << QVariant() << "he" << "ar" << ThemeMode::System;
-        QTest::newRow("theme in capitals") << QVariant("en") << QVariant("DARK") << "en" << "en" << ThemeMode::System;
-        QTest::newRow("theme with blanks") << QVariant("en") << QVariant(" light") << "en" << "en" << ThemeMode::System;
+        QTest::newRow("chinese") << QVariant("zh") << QVariant("system") << "zh"
+                                 << "ar" << ThemeMode::System;
+        QTest::newRow("deprecated hebrew code") << QVariant("iw") << QVariant() << "he"
+                                                << "ar" << ThemeMode::System;
+        QTest::newRow("theme in capitals") << QVariant("en") << QVariant("DARK") << "en"
+                                           << "en" << ThemeMode::System;
+        QTest::newRow("theme with blanks") << QVariant("en") << QVariant(" light") << "en"
+                                           << "en" << ThemeMode::System;
     }
 
     void loadsSavedChoices() {
@@ -84,10 +91,18 @@ private slots:
         QTest::addColumn<QString>("requested");
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("uiLanguage");
-        QTest::newRow("russian") << "ru" << "ru" << "ru";
-        QTest::newRow("british english") << "en_GB" << "en" << "en";
-        QTest::newRow("deprecated code") << "iw" << "he" << "ar";
-        QTest::newRow("kazakh with a country") << "kk-KZ" << "kk" << "kk";
+        QTest::newRow("russian") << "ru"
+                                 << "ru"
+                                 << "ru";
+        QTest::newRow("british english") << "en_GB"
+                                         << "en"
+                                         << "en";
+        QTest::newRow("deprecated code") << "iw"
+                                         << "he"
+                                         << "ar";
+        QTest::newRow("kazakh with a country") << "kk-KZ"
+                                               << "kk"
+                                               << "kk";
     }
 
     void setLocaleStoresTheCanonicalCode() {

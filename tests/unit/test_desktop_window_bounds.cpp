@@ -12,7 +12,8 @@ Q_DECLARE_METATYPE(std::optional<QPoint>)
 
 namespace {
 
-const QString kKeys[] = {"desktop_window_width", "desktop_window_height", "desktop_window_x", "desktop_window_y"};
+const QString kKeys[] = {"desktop_window_width", "desktop_window_height", "desktop_window_x",
+                         "desktop_window_y"};
 
 std::optional<double> saved(int index) {
     return PreferenceStore::readDouble(kKeys[index]);
@@ -38,15 +39,15 @@ private slots:
         QTest::newRow("first start") << SavedWindowBounds{} << QSize(600, 720) << std::optional<QPoint>();
         QTest::newRow("too narrow") << SavedWindowBounds{300.0, 900.0, Opt(), Opt()} << QSize(420, 900)
                                     << std::optional<QPoint>();
-        QTest::newRow("only x saved") << SavedWindowBounds{700.0, 500.0, 40.0, Opt()} << QSize(700, 500)
-                                      << std::optional<QPoint>();
+        QTest::newRow("only x saved")
+            << SavedWindowBounds{700.0, 500.0, 40.0, Opt()} << QSize(700, 500) << std::optional<QPoint>();
         QTest::newRow("saved position") << SavedWindowBounds{700.0, 500.0, 100.0, 50.0} << QSize(700, 500)
                                         << std::optional<QPoint>(QPoint(100, 50));
-        QTest::newRow("partly off screen") << SavedWindowBounds{700.0, 500.0, 1700.0, -300.0} << QSize(700, 500)
-                                           << std::optional<QPoint>(QPoint(1700, -300));
+        QTest::newRow("partly off screen") << SavedWindowBounds{700.0, 500.0, 1700.0, -300.0}
+                                           << QSize(700, 500) << std::optional<QPoint>(QPoint(1700, -300));
         // A monitor that is gone: the window would open where nobody can see it.
-        QTest::newRow("on a vanished screen") << SavedWindowBounds{700.0, 500.0, 2500.0, 100.0} << QSize(700, 500)
-                                              << std::optional<QPoint>();
+        QTest::newRow("on a vanished screen")
+            << SavedWindowBounds{700.0, 500.0, 2500.0, 100.0} << QSize(700, 500) << std::optional<QPoint>();
     }
 
     void placement() {

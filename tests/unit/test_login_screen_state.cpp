@@ -34,8 +34,10 @@ struct LoginFixture {
     }
 
     LoginFixture()
-        : login(&auth, {profile("a"), profile("b")}, profile("a"),
-                [this](const AppServerProfile &chosen) { chosenServers.append(chosen); }, [this] { ++loggedIn; }) {
+        : login(
+              &auth, {profile("a"), profile("b")}, profile("a"),
+              [this](const AppServerProfile &chosen) { chosenServers.append(chosen); },
+              [this] { ++loggedIn; }) {
         AppServerProfile active = profile("a");
         active.apiBaseUrl = server.origin();
         api.setActiveServer(active);
@@ -82,9 +84,11 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("error");
-        QTest::newRow("validation") << 422
-                                    << QByteArray(R"({"message":"Invalid data.","errors":{"login":["These credentials do not match our records."]}})")
-                                    << "These credentials do not match our records.";
+        QTest::newRow("validation")
+            << 422
+            << QByteArray(
+                   R"({"message":"Invalid data.","errors":{"login":["These credentials do not match our records."]}})")
+            << "These credentials do not match our records.";
         QTest::newRow("unauthorized") << 401 << QByteArray("{}") << "Unauthorized. Please sign in again.";
         QTest::newRow("server error") << 503 << QByteArray("{}") << "Server error (503).";
     }
@@ -154,11 +158,18 @@ private slots:
         QTest::addColumn<QStringList>("errors");
 
         const QString required = QStringLiteral("controllerValidationRequired");
-        QTest::newRow("all blank") << "" << "" << "" << QStringList{required, required, required};
-        QTest::newRow("blanks only") << "  " << "  " << " \n " << QStringList{required, required, required};
-        QTest::newRow("email without @") << "Anna" << "anna.example.com" << "Hi"
-                                         << QStringList{"", "feedbackEmailInvalid", ""};
-        QTest::newRow("a lone @ passes") << "Anna" << " @ " << "Hi" << QStringList{"", "", ""};
+        QTest::newRow("all blank") << ""
+                                   << ""
+                                   << "" << QStringList{required, required, required};
+        QTest::newRow("blanks only") << "  "
+                                     << "  "
+                                     << " \n " << QStringList{required, required, required};
+        QTest::newRow("email without @") << "Anna"
+                                         << "anna.example.com"
+                                         << "Hi" << QStringList{"", "feedbackEmailInvalid", ""};
+        QTest::newRow("a lone @ passes") << "Anna"
+                                         << " @ "
+                                         << "Hi" << QStringList{"", "", ""};
     }
 
     void feedbackRules() {
@@ -188,8 +199,8 @@ private slots:
     void feedbackSendsTrimmedFieldsAndShowsTheConfirmation_data() {
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<QString>("confirmation");
-        QTest::newRow("server message") << QByteArray(R"({"message":"Thanks, we will write back."})")
-                                        << "Thanks, we will write back.";
+        QTest::newRow("server message")
+            << QByteArray(R"({"message":"Thanks, we will write back."})") << "Thanks, we will write back.";
         QTest::newRow("no message") << QByteArray("{}") << "Message sent successfully.";
         QTest::newRow("blank message") << QByteArray(R"({"message":"  "})") << "Message sent successfully.";
     }

@@ -71,13 +71,13 @@ private slots:
         QTest::newRow("no token") << false << QVariant() << 200 << S::Login << 0 << QVariant();
         QTest::newRow("controller") << true << QVariant("controller") << 200 << S::Controller << 0
                                     << QVariant("controller");
-        QTest::newRow("controller with blanks") << true << QVariant(" controller ") << 200 << S::Controller << 0
-                                                << QVariant("controller");
-        QTest::newRow("capitalised role") << true << QVariant("Controller") << 200 << S::Player << 0
-                                          << QVariant("Controller");
+        QTest::newRow("controller with blanks")
+            << true << QVariant(" controller ") << 200 << S::Controller << 0 << QVariant("controller");
+        QTest::newRow("capitalised role")
+            << true << QVariant("Controller") << 200 << S::Player << 0 << QVariant("Controller");
         QTest::newRow("unknown role") << true << QVariant("dj") << 200 << S::Player << 0 << QVariant("dj");
-        QTest::newRow("no role, init names it") << true << QVariant() << 200 << S::Controller << 1
-                                                << QVariant("controller");
+        QTest::newRow("no role, init names it")
+            << true << QVariant() << 200 << S::Controller << 1 << QVariant("controller");
         QTest::newRow("no role, init fails") << true << QVariant() << 500 << S::Player << 1 << QVariant();
     }
 
@@ -92,8 +92,9 @@ private slots:
             AppRoleStore::write(storedRole.toString());
         }
         RootFixture fixture(hasToken ? std::optional<QString>(QStringLiteral("tok")) : std::nullopt);
-        fixture.server.on("GET", QStringLiteral("/api/app/init"),
-                          LoopbackHttpServer::Reply{initStatus, initStatus == 200 ? kInitBody : R"({"message":"x"})"});
+        fixture.server.on(
+            "GET", QStringLiteral("/api/app/init"),
+            LoopbackHttpServer::Reply{initStatus, initStatus == 200 ? kInitBody : R"({"message":"x"})"});
 
         QVERIFY(fixture.start());
 

@@ -45,13 +45,15 @@ private slots:
         QTest::addColumn<QJsonObject>("track");
         QTest::addColumn<QString>("line");
         QTest::newRow("labels preferred, trimmed")
-            << QJsonObject{{"id", 1}, {"title", "t"}, {"author", "  Nina  "}, {"genre", "jazz"},
-                           {"mood", "calm"}, {"mood_label", ""}}
+            << QJsonObject{{"id", 1},         {"title", "t"},   {"author", "  Nina  "},
+                           {"genre", "jazz"}, {"mood", "calm"}, {"mood_label", ""}}
             << "Nina · jazz · calm";
-        QTest::newRow("labels") << QJsonObject{{"id", 1}, {"title", "t"}, {"genre", "jazz"}, {"genre_label", "Jazz"},
-                                               {"mood", "calm"}, {"mood_label", "Calm"}}
+        QTest::newRow("labels") << QJsonObject{{"id", 1},         {"title", "t"},
+                                               {"genre", "jazz"}, {"genre_label", "Jazz"},
+                                               {"mood", "calm"},  {"mood_label", "Calm"}}
                                 << "Jazz · Calm";
-        QTest::newRow("nothing") << QJsonObject{{"id", 1}, {"title", "t"}, {"author", " "}, {"genre", ""}} << "";
+        QTest::newRow("nothing") << QJsonObject{{"id", 1}, {"title", "t"}, {"author", " "}, {"genre", ""}}
+                                 << "";
     }
 
     void trackMetaLine() {

@@ -17,8 +17,8 @@ QString labelOr(const std::optional<QString> &label, const std::optional<QString
 
 QString controllerTrackMetaLine(const PlaylistTrackSummary &track) {
     QStringList parts;
-    for (const QString &part :
-         {trimmed(track.author), labelOr(track.genreLabel, track.genre), labelOr(track.moodLabel, track.mood)}) {
+    for (const QString &part : {trimmed(track.author), labelOr(track.genreLabel, track.genre),
+                                labelOr(track.moodLabel, track.mood)}) {
         if (!part.isEmpty()) {
             parts.append(part);
         }

@@ -43,8 +43,11 @@ Page {
                             required property int index
                             height: 48
                             text: modelData
+                            readonly property bool current: index === screen.state.currentServerIndex
                             checkable: true
-                            checked: index === screen.state.currentServerIndex
+                            checked: current
+                            // The state decides what is checked, not the click.
+                            onToggled: checked = Qt.binding(() => current)
                             onTriggered: screen.state.chooseServer(index)
                         }
                     }

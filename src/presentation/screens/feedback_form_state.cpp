@@ -71,7 +71,8 @@ QCoro::Task<void> FeedbackFormState::submitFeedback() {
     setSending(true);
     setError(std::nullopt);
     try {
-        const QString confirmation = co_await _auth->sendFeedback(_email.trimmed(), _message.trimmed(), _name.trimmed());
+        const QString confirmation =
+            co_await _auth->sendFeedback(_email.trimmed(), _message.trimmed(), _name.trimmed());
         if (!guard) {
             co_return;
         }

@@ -44,7 +44,8 @@ public:
     using ServerChanged = std::function<void(const AppServerProfile &)>;
 
     LoginScreenState(AuthRepository *auth, QList<AppServerProfile> profiles, AppServerProfile currentProfile,
-                     ServerChanged onServerChanged, std::function<void()> onLoggedIn, QObject *parent = nullptr);
+                     ServerChanged onServerChanged, std::function<void()> onLoggedIn,
+                     QObject *parent = nullptr);
     ~LoginScreenState() override;
 
     Role role() const { return _role; }

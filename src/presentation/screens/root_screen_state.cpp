@@ -68,9 +68,8 @@ QCoro::Task<void> RootScreenState::_hydrate() {
 
 void RootScreenState::_onLoggedIn() {
     // On a later turn, so the login screen ends its own update before it is replaced.
-    QTimer::singleShot(0, this, [this] {
-        rebuild(false, true, AppRoleStore::read().value_or(QStringLiteral("player")));
-    });
+    QTimer::singleShot(
+        0, this, [this] { rebuild(false, true, AppRoleStore::read().value_or(QStringLiteral("player"))); });
 }
 
 QCoro::Task<void> RootScreenState::_onLoginServerChanged(AppServerProfile profile) {
@@ -128,7 +127,8 @@ void RootScreenState::rebuild(bool loading, bool signedIn, std::optional<QString
             &_auth, _catalog.profiles, current.value_or(_catalog.profiles.value(0)),
             [guard](const AppServerProfile &profile) {
                 if (guard) {
-                    startDetached(guard->_onLoginServerChanged(profile), QStringLiteral("changing the server"));
+                    startDetached(guard->_onLoginServerChanged(profile),
+                                  QStringLiteral("changing the server"));
                 }
             },
             [guard] {
