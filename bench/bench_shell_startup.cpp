@@ -71,6 +71,8 @@ QCoro::Task<void> connectAndRun(OrvantaApp *shell, ApiClient *api) {
 // The start-up of main(), step for step.
 int runApp(QElapsedTimer &clock) {
     QQuickStyle::setStyle(QStringLiteral("Material"));
+    // Declared first so that it outlives the shell, whose root screen holds on to it.
+    std::unique_ptr<ApiClient> api;
     OrvantaApp shell{nullptr};
     QQmlApplicationEngine engine;
     shell.attachTo(&engine);
@@ -80,8 +82,8 @@ int runApp(QElapsedTimer &clock) {
         return 1;
     }
     initDesktopWindowBounds(window);
-    ApiClient api;
-    startDetached(connectAndRun(&shell, &api), QStringLiteral("start-up"));
+    api = std::make_unique<ApiClient>();
+    startDetached(connectAndRun(&shell, api.get()), QStringLiteral("start-up"));
     bool loginShown = false;
     QObject::connect(window, &QQuickWindow::afterAnimating, [&] {
         loginShown = loginShown ||

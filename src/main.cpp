@@ -31,6 +31,8 @@ int main(int argc, char *argv[]) {
     QGuiApplication::setApplicationName(QStringLiteral("Orvanta"));
     QQuickStyle::setStyle(QStringLiteral("Material"));
 
+    // Declared first so that it outlives the shell, whose root screen holds on to it.
+    std::unique_ptr<ApiClient> api;
     OrvantaApp shell{nullptr};
     QQmlApplicationEngine engine;
     shell.attachTo(&engine);
@@ -47,8 +49,8 @@ int main(int argc, char *argv[]) {
     // 2. The window where it was left, shown with the loading frame.
     initDesktopWindowBounds(window);
     // 3. The one API client.
-    ApiClient api;
+    api = std::make_unique<ApiClient>();
     // 4 to 6. Catalogue, server choice, then the app itself.
-    startDetached(connectAndRun(&shell, &api), QStringLiteral("start-up"));
+    startDetached(connectAndRun(&shell, api.get()), QStringLiteral("start-up"));
     return QGuiApplication::exec();
 }
