@@ -16,6 +16,11 @@ build: configure
 test: build
 	ctest --preset $(PRESET)
 
+# ROLE=both opens two windows (player and controller) with separate preference stores.
+ROLE ?= one
+run: build
+	PRESET=$(PRESET) ./scripts/run-app.sh $(ROLE)
+
 asan:
 	$(MAKE) test PRESET=asan
 

@@ -246,7 +246,7 @@
     </message>
     <message id="feedbackOpen">
         <source>Write to us</source>
-        <translation>راسلنا</translation>
+        <translation>اكتب لنا</translation>
     </message>
     <message id="feedbackSending">
         <source>Sending…</source>
@@ -258,7 +258,7 @@
     </message>
     <message id="feedbackTitle">
         <source>Write to us</source>
-        <translation>راسلنا</translation>
+        <translation>اكتب لنا</translation>
     </message>
     <message id="fieldLogin">
         <source>Login</source>
@@ -314,7 +314,7 @@
     </message>
     <message id="loginModePlayer">
         <source>Player</source>
-        <translation>المشغّل</translation>
+        <translation>المشغل</translation>
     </message>
     <message id="nowPlayingDash">
         <source>—</source>

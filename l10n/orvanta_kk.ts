@@ -246,7 +246,7 @@
     </message>
     <message id="feedbackOpen">
         <source>Write to us</source>
-        <translation>Бізге жазыңыз</translation>
+        <translation>Бізге жазу</translation>
     </message>
     <message id="feedbackSending">
         <source>Sending…</source>
@@ -258,7 +258,7 @@
     </message>
     <message id="feedbackTitle">
         <source>Write to us</source>
-        <translation>Бізге жазыңыз</translation>
+        <translation>Бізге жазу</translation>
     </message>
     <message id="fieldLogin">
         <source>Login</source>

@@ -1,6 +1,6 @@
 #include "app_role_store.h"
 
-#include "preference_store.h"
+#include "core/preference_store.h"
 
 namespace {
 const QString kRoleKey = QStringLiteral("orvanta_client_app_role");

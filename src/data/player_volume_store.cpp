@@ -1,6 +1,6 @@
 #include "player_volume_store.h"
 
-#include "preference_store.h"
+#include "core/preference_store.h"
 
 #include <algorithm>
 

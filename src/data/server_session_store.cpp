@@ -1,6 +1,6 @@
 #include "server_session_store.h"
 
-#include "preference_store.h"
+#include "core/preference_store.h"
 
 #include <QJsonDocument>
 

@@ -1,7 +1,7 @@
 #include "token_store.h"
 
 #include "core/app_debug.h"
-#include "preference_store.h"
+#include "core/preference_store.h"
 
 #include <qt6keychain/keychain.h>
 

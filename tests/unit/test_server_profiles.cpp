@@ -1,5 +1,5 @@
 #include "data/app_server_directory.h"
-#include "data/preference_store.h"
+#include "core/preference_store.h"
 #include "data/server_session_store.h"
 #include "domain/entities/payload_format_error.h"
 #include "loopback_http_server.h"

@@ -1,6 +1,6 @@
 #include "data/app_role_store.h"
 #include "data/player_volume_store.h"
-#include "data/preference_store.h"
+#include "core/preference_store.h"
 #include "data/server_session_store.h"
 
 #include <QSettings>

@@ -1,4 +1,4 @@
-#include "data/preference_store.h"
+#include "core/preference_store.h"
 #include "data/token_store.h"
 #include "task_runner.h"
 

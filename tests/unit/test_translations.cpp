@@ -143,8 +143,19 @@ private slots:
         };
         row("de", "controllerPlaylistRemoveFromPlaylist", QStringLiteral("Löschen"));
         row("fr", "controllerPlaylistRemoveFromPlaylist", QStringLiteral("Supprimer"));
-        row("kk", "loginModePlayer", QStringLiteral("Плеер"));
-        row("it", "loginModePlayer", "Player");
+        // The sign-in screen's two rows, fixed in every language; the feedback title matches its button.
+        const QStringList languages{"ar", "de", "en", "es", "fr", "hy", "it", "kk", "ru"};
+        const QStringList player{QStringLiteral("المشغل"), "Player", "Player", "Reproductor", "Lecteur",
+                                 QStringLiteral("Նվագարկիչ"), "Player", QStringLiteral("Плеер"), QStringLiteral("Плеер")};
+        const QStringList writeToUs{QStringLiteral("اكتب لنا"), "Schreiben Sie uns", "Write to us",
+                                    QStringLiteral("Escríbenos"), QStringLiteral("Nous écrire"), QStringLiteral("Գրել մեզ"),
+                                    "Scrivici", QStringLiteral("Бізге жазу"), QStringLiteral("Написать нам")};
+        for (qsizetype i = 0; i < languages.size(); ++i) {
+            const QByteArray lang = languages[i].toLatin1();
+            row(lang.constData(), "loginModePlayer", player[i]);
+            row(lang.constData(), "feedbackOpen", writeToUs[i]);
+            row(lang.constData(), "feedbackTitle", writeToUs[i]);
+        }
         row("hy", "controllerSettingsSheetTitleOther", QStringLiteral("Գաղտնաբառ %1-ի համար"));
         row("kk", "controllerSettingsSheetTitleOther", QStringLiteral("%1 үшін құпия сөз"));
         row("de", "localeArmenian", "Armenisch");

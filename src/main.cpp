@@ -1,0 +1,56 @@
+#include "core/detached_task.h"
+#include "data/api_client.h"
+#include "data/app_server_directory.h"
+#include "data/server_session_store.h"
+#include "desktop_window.h"
+#include "orvanta_app.h"
+
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(OrvantaPlugin)
+
+namespace {
+
+// Steps 4 to 6 of start-up; the window shows its loading frame meanwhile.
+QCoro::Task<void> connectAndRun(OrvantaApp *shell, ApiClient *api) {
+    AppServersCatalog catalog = co_await AppServersCatalog::bootstrap();
+    api->setActiveServer(ServerSessionStore::resolveForStartup(catalog.profiles));
+    shell->run(api, std::move(catalog));
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    // 1. The binding to the platform.
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setOrganizationName(QStringLiteral("Orvanta"));
+    QGuiApplication::setApplicationName(QStringLiteral("Orvanta"));
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+
+    // Declared first so that it outlives the shell, whose root screen holds on to it.
+    std::unique_ptr<ApiClient> api;
+    OrvantaApp shell{nullptr};
+    QQmlApplicationEngine engine;
+    shell.attachTo(&engine);
+    QObject::connect(
+        &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
+        Qt::QueuedConnection);
+    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Orvanta/Main.qml")));
+    auto *window =
+        engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    if (!window) {
+        return 1;
+    }
+
+    // 2. The window where it was left, shown with the loading frame.
+    initDesktopWindowBounds(window);
+    // 3. The one API client.
+    api = std::make_unique<ApiClient>();
+    // 4 to 6. Catalogue, server choice, then the app itself.
+    startDetached(connectAndRun(&shell, api.get()), QStringLiteral("start-up"));
+    return QGuiApplication::exec();
+}

@@ -1,0 +1,60 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.impl
+import Orvanta
+
+// A star for a track: a 36 x 36 marker when `action` is null, a compact button otherwise.
+Item {
+    id: star
+
+    property bool isFavorite: false
+    // A function called on press, or null for a marker that only shows.
+    property var action: null
+    property string tooltip
+
+    readonly property bool interactive: typeof action === "function"
+    readonly property themeColors colors: OrvantaApp.theme.colors
+    readonly property color iconColor: isFavorite
+                                       ? (OrvantaApp.theme.dark ? "#FFB86B" : "#FFB300")
+                                       : Qt.alpha(colors.onSurfaceVariant, 0.42)
+    readonly property string iconSource: isFavorite ? "qrc:/assets/icons/star_rounded.svg"
+                                                    : "qrc:/assets/icons/star_border_rounded.svg"
+
+    implicitWidth: 36
+    implicitHeight: 36
+    Accessible.role: interactive ? Accessible.Button : Accessible.Graphic
+    Accessible.name: tooltip
+
+    ToolButton {
+        anchors.fill: parent
+        visible: star.interactive
+        padding: 0
+        icon.source: star.iconSource
+        icon.color: star.iconColor
+        icon.width: 23
+        icon.height: 23
+        display: AbstractButton.IconOnly
+        text: star.tooltip
+        Accessible.name: star.tooltip
+        ToolTip.text: star.tooltip
+        ToolTip.visible: hovered && star.tooltip.length > 0
+        ToolTip.delay: 600
+        onClicked: star.action()
+    }
+
+    IconImage {
+        anchors.centerIn: parent
+        visible: !star.interactive
+        sourceSize: Qt.size(23, 23)
+        source: star.iconSource
+        color: star.iconColor
+    }
+
+    HoverHandler {
+        id: hover
+        enabled: !star.interactive
+    }
+    ToolTip.text: tooltip
+    ToolTip.visible: !interactive && hover.hovered && tooltip.length > 0
+    ToolTip.delay: 600
+}

@@ -1,0 +1,188 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Orvanta
+
+// The sign-in: server menu, brand, language menu; role, login name, password; feedback.
+Page {
+    id: screen
+
+    required property LoginScreenState state
+    readonly property themeColors colors: OrvantaApp.theme.colors
+
+    background: Rectangle { color: screen.colors.pageBackground }
+
+    header: ToolBar {
+        implicitHeight: 64
+        leftPadding: 8
+        rightPadding: 8
+        background: Rectangle { color: screen.colors.surface }
+
+        RowLayout {
+            anchors.fill: parent
+            spacing: 8
+
+            IconButton {
+                id: serverButton
+                objectName: "serverButton"
+                iconSource: "qrc:/assets/icons/settings.svg"
+                tooltip: "Server"
+                onClicked: serverMenu.open()
+
+                Menu {
+                    id: serverMenu
+                    objectName: "serverMenu"
+                    y: serverButton.height
+
+                    Repeater {
+                        model: screen.state.serverNames
+
+                        MenuItem {
+                            required property string modelData
+                            required property int index
+                            height: 48
+                            text: modelData
+                            readonly property bool current: index === screen.state.currentServerIndex
+                            checkable: true
+                            checked: current
+                            // The state decides what is checked, not the click.
+                            onToggled: checked = Qt.binding(() => current)
+                            onTriggered: screen.state.chooseServer(index)
+                        }
+                    }
+                }
+            }
+
+            BrandMark {
+                Layout.leftMargin: 8
+                Layout.maximumWidth: implicitWidth
+                Layout.fillWidth: true
+            }
+
+            Item {
+                Layout.fillWidth: true
+            }
+
+            IconButton {
+                id: languageButton
+                objectName: "languageButton"
+                iconSource: "qrc:/assets/icons/language.svg"
+                tooltip: qsTrId("languageMenu")
+                onClicked: languageMenu.open()
+
+                Menu {
+                    id: languageMenu
+                    objectName: "languageMenu"
+                    y: languageButton.height
+
+                    Repeater {
+                        model: screen.state.languageCodes
+
+                        MenuItem {
+                            required property string modelData
+                            height: 48
+                            text: qsTrId(screen.state.localeLabelId(modelData))
+                            onTriggered: OrvantaApp._setLocale(modelData)
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 24
+        spacing: 0
+
+        ScrollView {
+            id: scroll
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            contentWidth: availableWidth
+
+            ColumnLayout {
+                width: scroll.availableWidth
+                spacing: 0
+
+                SegmentedButton {
+                    objectName: "roleSelector"
+                    Layout.fillWidth: true
+                    enabled: !screen.state.busy
+                    segments: [
+                        { icon: "qrc:/assets/icons/speaker.svg", text: qsTrId("loginModePlayer") },
+                        { icon: "qrc:/assets/icons/tune.svg", text: qsTrId("loginModeController") }
+                    ]
+                    currentIndex: screen.state.role === LoginScreenState.Controller ? 1 : 0
+                    onActivated: index => screen.state.role = index === 1 ? LoginScreenState.Controller
+                                                                          : LoginScreenState.Player
+                }
+
+                FormTextField {
+                    id: loginField
+                    objectName: "loginField"
+                    Layout.fillWidth: true
+                    Layout.topMargin: 20
+                    label: qsTrId("fieldLogin")
+                    inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
+                    onTextEdited: text => screen.state.login = text
+                    onAccepted: passwordField.editor.forceActiveFocus()
+                }
+
+                FormTextField {
+                    id: passwordField
+                    objectName: "passwordField"
+                    Layout.fillWidth: true
+                    Layout.topMargin: 12
+                    label: qsTrId("fieldPassword")
+                    password: true
+                    onTextEdited: text => screen.state.password = text
+                    onAccepted: screen.state.submit()
+                }
+
+                FilledButton {
+                    objectName: "signInButton"
+                    Layout.fillWidth: true
+                    Layout.topMargin: 20
+                    text: qsTrId("actionSignIn")
+                    busy: screen.state.busy
+                    enabled: !screen.state.busy
+                    onClicked: screen.state.submit()
+                }
+
+                Label {
+                    objectName: "loginError"
+                    visible: screen.state.hasError
+                    Layout.fillWidth: true
+                    Layout.topMargin: 16
+                    text: screen.state.error
+                    color: screen.colors.error
+                    wrapMode: Text.Wrap
+                }
+            }
+        }
+
+        Button {
+            objectName: "feedbackButton"
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 12
+            flat: true
+            text: qsTrId("feedbackOpen")
+            font.capitalization: Font.MixedCase
+            icon.source: "qrc:/assets/icons/mail.svg"
+            icon.color: screen.colors.primary
+            Material.foreground: screen.colors.primary
+            onClicked: screen.state.openFeedbackSheet()
+        }
+    }
+
+    Loader {
+        active: screen.state.feedbackForm !== null
+        sourceComponent: FeedbackSheet {
+            form: screen.state.feedbackForm
+            onClosed: screen.state.closeFeedbackSheet()
+            Component.onCompleted: open()
+        }
+    }
+}

@@ -1,0 +1,148 @@
+#include "root_screen_state.h"
+
+#include "core/detached_task.h"
+#include "data/api_client.h"
+#include "data/app_role_store.h"
+#include "data/server_session_store.h"
+#include "login_screen_state.h"
+
+#include <QPointer>
+#include <QTimer>
+
+RootScreenState::RootScreenState(ApiClient *api, AppServersCatalog catalog, QObject *parent)
+    : QObject(parent)
+    , _api(api)
+    , _catalog(std::move(catalog))
+    , _auth(api)
+    , _playerRepo(api) {}
+
+RootScreenState::~RootScreenState() {
+    _api->onUnauthorized = nullptr;
+}
+
+void RootScreenState::start() {
+    QPointer<RootScreenState> guard(this);
+    _api->onUnauthorized = [guard] {
+        if (guard) {
+            guard->rebuild(false, false, guard->_appRole);
+        }
+    };
+    startDetached(_hydrate(), QStringLiteral("restoring the sign-in"));
+}
+
+RootScreenState::Screen RootScreenState::screen() const {
+    if (_loading) {
+        return Screen::Loading;
+    }
+    if (!_signedIn) {
+        return Screen::Login;
+    }
+    return _appRole == QLatin1String("controller") ? Screen::Controller : Screen::Player;
+}
+
+QCoro::Task<void> RootScreenState::_hydrate() {
+    QPointer<RootScreenState> guard(this);
+    const bool hasToken = co_await _auth.hasToken();
+    if (!guard) {
+        co_return;
+    }
+    std::optional<QString> role;
+    if (hasToken) {
+        role = AppRoleStore::read();
+        if (!role) {
+            try {
+                const InitResponse init = co_await _playerRepo.init();
+                role = init.appRole;
+                AppRoleStore::write(*role);
+            } catch (...) {
+                // Whatever went wrong, the player page is the safe default; nothing is stored.
+                role = QStringLiteral("player");
+            }
+            if (!guard) {
+                co_return;
+            }
+        }
+    }
+    rebuild(false, hasToken, role);
+}
+
+void RootScreenState::_onLoggedIn() {
+    // On a later turn, so the login screen ends its own update before it is replaced.
+    QTimer::singleShot(
+        0, this, [this] { rebuild(false, true, AppRoleStore::read().value_or(QStringLiteral("player"))); });
+}
+
+QCoro::Task<void> RootScreenState::_onLoginServerChanged(AppServerProfile profile) {
+    QPointer<RootScreenState> guard(this);
+    co_await _api->clearToken();
+    ServerSessionStore::save(profile);
+    _api->setActiveServer(profile);
+    if (!guard) {
+        co_return;
+    }
+    if (_loginScreen) {
+        _loginScreen->setCurrentProfile(profile);
+    }
+    rebuild(false, false, std::nullopt);
+}
+
+void RootScreenState::logOut() {
+    if (_loggingOut) {
+        return;
+    }
+    startDetached(runLogOut(), QStringLiteral("signing out"));
+}
+
+QCoro::Task<void> RootScreenState::runLogOut() {
+    QPointer<RootScreenState> guard(this);
+    _loggingOut = true;
+    emit loggingOutChanged();
+    co_await _auth.logout();
+    if (!guard) {
+        co_return;
+    }
+    _loggingOut = false;
+    emit loggingOutChanged();
+    onSignedOut();
+}
+
+void RootScreenState::onSignedOut() {
+    rebuild(false, false, std::nullopt);
+}
+
+void RootScreenState::rebuild(bool loading, bool signedIn, std::optional<QString> appRole) {
+    const Screen before = screen();
+    _loading = loading;
+    _signedIn = signedIn;
+    _appRole = std::move(appRole);
+    const Screen after = screen();
+
+    // The login screen keeps its state while it stays; it starts afresh whenever it is entered.
+    LoginScreenState *leaving = nullptr;
+    if (after == Screen::Login && before != Screen::Login) {
+        leaving = _loginScreen;
+        const std::optional<AppServerProfile> current = activeServer();
+        QPointer<RootScreenState> guard(this);
+        _loginScreen = new LoginScreenState(
+            &_auth, _catalog.profiles, current.value_or(_catalog.profiles.value(0)),
+            [guard](const AppServerProfile &profile) {
+                if (guard) {
+                    startDetached(guard->_onLoginServerChanged(profile),
+                                  QStringLiteral("changing the server"));
+                }
+            },
+            [guard] {
+                if (guard) {
+                    guard->_onLoggedIn();
+                }
+            },
+            this);
+    } else if (after != Screen::Login) {
+        leaving = std::exchange(_loginScreen, nullptr);
+    }
+    emit screenChanged();
+    if (leaving) {
+        // The view lets go of it during the screenChanged handlers.
+        leaving->deleteLater();
+    }
+}

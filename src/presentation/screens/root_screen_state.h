@@ -1,0 +1,73 @@
+#pragma once
+
+#include "data/app_server_directory.h"
+#include "data/repositories/auth_repository_impl.h"
+#include "data/repositories/player_repository_impl.h"
+#include "login_screen_state.h"
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+class ApiClient;
+
+// Which screen fills the window: sign-in, or the page of the role the stored sign-in has.
+// Restores the sign-in at start and follows sign-in, change of server, sign-out and 401.
+class RootScreenState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Created by the app shell")
+    Q_PROPERTY(Screen screen READ screen NOTIFY screenChanged)
+    Q_PROPERTY(QString appRole READ appRole NOTIFY screenChanged)
+    // The state of the login screen while it is shown, otherwise null.
+    Q_PROPERTY(LoginScreenState *loginScreen READ loginScreen NOTIFY screenChanged)
+    Q_PROPERTY(bool loggingOut READ loggingOut NOTIFY loggingOutChanged)
+
+public:
+    enum class Screen { Loading, Login, Player, Controller };
+    Q_ENUM(Screen)
+
+    RootScreenState(ApiClient *api, AppServersCatalog catalog, QObject *parent = nullptr);
+    ~RootScreenState() override;
+
+    // Takes over the client's 401 notice and examines the stored sign-in.
+    void start();
+
+    Screen screen() const;
+    QString appRole() const { return _appRole.value_or(QString()); }
+    LoginScreenState *loginScreen() const { return _loginScreen; }
+    bool loggingOut() const { return _loggingOut; }
+
+    AuthRepositoryImpl *auth() { return &_auth; }
+    PlayerRepositoryImpl *playerRepo() { return &_playerRepo; }
+
+    // Signs out through the server, then back to the login screen.
+    Q_INVOKABLE void logOut();
+    // Called by a role screen once its sign-out has completed.
+    void onSignedOut();
+
+signals:
+    void screenChanged();
+    void loggingOutChanged();
+
+private:
+    QCoro::Task<void> _hydrate();
+    void _onLoggedIn();
+    QCoro::Task<void> _onLoginServerChanged(AppServerProfile profile);
+    QCoro::Task<void> runLogOut();
+    void rebuild(bool loading, bool signedIn, std::optional<QString> appRole);
+
+    ApiClient *_api;
+    AppServersCatalog _catalog;
+    AuthRepositoryImpl _auth;
+    PlayerRepositoryImpl _playerRepo;
+    bool _loading = true;
+    bool _signedIn = false;
+    std::optional<QString> _appRole;
+    bool _loggingOut = false;
+    LoginScreenState *_loginScreen = nullptr;
+};

@@ -1,0 +1,4 @@
+#pragma once
+
+// Whether the desktop asks applications for dark colours.
+bool systemPrefersDark();

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "data/token_store.h"
+
+// A token store that keeps the token in memory, for tests that do not need the Secret Service.
+class MemoryTokenStore final : public TokenStore {
+public:
+    explicit MemoryTokenStore(std::optional<QString> token = std::nullopt)
+        : _token(std::move(token)) {}
+
+    QCoro::Task<std::optional<QString>> read() override {
+        if (!_token || _token->trimmed().isEmpty()) {
+            co_return std::nullopt;
+        }
+        co_return _token;
+    }
+    QCoro::Task<void> write(QString token) override {
+        _token = std::move(token);
+        co_return;
+    }
+    QCoro::Task<void> clear() override {
+        _token.reset();
+        co_return;
+    }
+
+    const std::optional<QString> &token() const { return _token; }
+
+private:
+    std::optional<QString> _token;
+};

@@ -1,0 +1,127 @@
+#include "ui_harness.h"
+
+#include "desktop_window.h"
+
+#include <QQuickStyle>
+#include <QSignalSpy>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(OrvantaPlugin)
+
+namespace {
+
+AppServerProfile profile(const QString &id, const QString &name, const QString &origin) {
+    AppServerProfile server;
+    server.id = id;
+    server.name = name;
+    server.apiBaseUrl = origin;
+    server.realtimeHost = QStringLiteral("127.0.0.1");
+    return server;
+}
+
+QQuickItem *findVisibleItem(QQuickItem *root, const std::function<bool(QQuickItem *)> &matches) {
+    if (!root || !root->isVisible()) {
+        return nullptr;
+    }
+    if (matches(root)) {
+        return root;
+    }
+    const QList<QQuickItem *> children = root->childItems();
+    for (QQuickItem *child : children) {
+        if (QQuickItem *found = findVisibleItem(child, matches)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool waitUntil(const std::function<bool()> &condition, int timeoutMs) {
+    return QTest::qWaitFor(condition, timeoutMs);
+}
+
+UiHarness::UiHarness(std::optional<QString> storedToken)
+    : tokens(new MemoryTokenStore(std::move(storedToken)))
+    , api(std::unique_ptr<TokenStore>(tokens)) {
+    if (QQuickStyle::name() != QLatin1String("Material")) {
+        QQuickStyle::setStyle(QStringLiteral("Material"));
+    }
+    shell.attachTo(&engine);
+}
+
+UiHarness::~UiHarness() {
+    if (window) {
+        window->hide();
+    }
+}
+
+AppServersCatalog UiHarness::catalog() const {
+    return AppServersCatalog{
+        {profile(QStringLiteral("a"), QStringLiteral("Server A"), server.origin()),
+         profile(QStringLiteral("b"), QStringLiteral("Server B"), otherServer.origin())}};
+}
+
+bool UiHarness::start() {
+    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Orvanta/Main.qml")));
+    if (engine.rootObjects().isEmpty()) {
+        return false;
+    }
+    window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    if (!window) {
+        return false;
+    }
+    initDesktopWindowBounds(window);
+    const AppServersCatalog servers = catalog();
+    api.setActiveServer(servers.profiles.first());
+    shell.run(&api, servers);
+    return waitUntil([this] {
+        return shell.rootScreen() && shell.rootScreen()->screen() != RootScreenState::Screen::Loading &&
+               QTest::qWaitForWindowExposed(window);
+    });
+}
+
+QQuickItem *UiHarness::item(const QString &objectName) const {
+    if (!window) {
+        return nullptr;
+    }
+    return findItem([&](QQuickItem *candidate) { return candidate->objectName() == objectName; });
+}
+
+QQuickItem *UiHarness::waitForItem(const QString &objectName, int timeoutMs) const {
+    QQuickItem *found = nullptr;
+    waitUntil([&] { return (found = item(objectName)) != nullptr; }, timeoutMs);
+    return found;
+}
+
+QQuickItem *UiHarness::findItem(const std::function<bool(QQuickItem *)> &matches) const {
+    if (!window) {
+        return nullptr;
+    }
+    // From the root item: popups live in the overlay, beside the content item.
+    QQuickItem *root = window->contentItem();
+    while (root->parentItem()) {
+        root = root->parentItem();
+    }
+    return findVisibleItem(root, matches);
+}
+
+void UiHarness::click(QQuickItem *target) const {
+    const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+}
+
+void UiHarness::typeInto(const QString &fieldName, const QString &text) const {
+    QQuickItem *field = item(fieldName);
+    QVERIFY2(field, qPrintable(fieldName));
+    auto *editor = field->property("editor").value<QQuickItem *>();
+    QVERIFY(editor);
+    editor->forceActiveFocus();
+    for (const QChar character : text) {
+        QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, QString(character), Qt::NoModifier);
+    }
+}
+
+void UiHarness::pressKey(Qt::Key key) const {
+    QTest::keyClick(window, key);
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "data/api_client.h"
+#include "data/app_server_directory.h"
+#include "orvanta_app.h"
+#include "support/loopback_http_server.h"
+#include "support/memory_token_store.h"
+
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+// The whole app as main() builds it, against loopback servers: the catalogue holds two
+// profiles, "Server A" (`server`) and "Server B" (`otherServer`).
+class UiHarness {
+public:
+    explicit UiHarness(std::optional<QString> storedToken = std::nullopt);
+    ~UiHarness();
+
+    LoopbackHttpServer server;
+    LoopbackHttpServer otherServer;
+    MemoryTokenStore *tokens;
+    ApiClient api;
+    OrvantaApp shell{nullptr};
+    QQmlApplicationEngine engine;
+    QQuickWindow *window = nullptr;
+
+    AppServersCatalog catalog() const;
+
+    // Loads the window, restores its bounds, activates Server A and runs the app; true once
+    // the root screen has settled on a screen other than the progress page.
+    bool start();
+
+    // The first visible item with that name, or that matches.
+    QQuickItem *item(const QString &objectName) const;
+    QQuickItem *findItem(const std::function<bool(QQuickItem *)> &matches) const;
+    // Waits until an item with that name is visible.
+    QQuickItem *waitForItem(const QString &objectName, int timeoutMs = 5000) const;
+
+    void click(QQuickItem *item) const;
+    // Focuses the editor of a FormTextField and types `text` into it.
+    void typeInto(const QString &fieldName, const QString &text) const;
+    void pressKey(Qt::Key key) const;
+};
+
+// Waits with the event loop turning until `condition` holds.
+bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 5000);
