@@ -74,6 +74,12 @@ QString withoutQuery(const QString &url) {
     return url.section(QLatin1Char('?'), 0, 0);
 }
 
+// Made outside the coroutine: GCC 12 mishandles some temporaries inside coroutine bodies.
+ApiException httpStatusError(int status, const QUrl &address, const QList<QPair<QByteArray, QByteArray>> &headers) {
+    return ApiException(ApiException::Kind::BadResponse, QStringLiteral("HTTP %1").arg(status), "GET", address,
+                        ApiResponse{status, headers});
+}
+
 bool isRedirect(int status) {
     return status >= 300 && status <= 399;
 }
@@ -641,8 +647,7 @@ QCoro::Task<void> TrackDiskCache::_downloadPresignedToFile(QString url, QString 
             QStringLiteral("cannot write %1: %2").arg(QFileInfo(file).fileName(), writeError).toStdString());
     }
     if (finalStatus && (*finalStatus < 200 || *finalStatus > 299)) {
-        throw ApiException(ApiException::Kind::BadResponse, QStringLiteral("HTTP %1").arg(*finalStatus), "GET",
-                           address, ApiResponse{*finalStatus, reply->rawHeaderPairs()});
+        throw httpStatusError(*finalStatus, address, reply->rawHeaderPairs());
     }
     if (reply->error() != QNetworkReply::NoError || !finalStatus) {
         // Qt names the address in some of its messages; keep the presigned query out of them.

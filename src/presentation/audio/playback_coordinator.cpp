@@ -564,8 +564,9 @@ QCoro::Task<void> PlaybackCoordinator::_onTrackCompleted() {
     if (_resumeTarget) {
         // The end of a remotely chosen track: back to the playlist it interrupted.
         const qint64 target = *std::exchange(_resumeTarget, std::nullopt);
+        const std::optional<qint64> playlistId = target == 0 ? std::nullopt : std::optional(target);
         BusySection busy(this);
-        co_await _repository->selectPlaylist(target == 0 ? std::nullopt : std::optional(target));
+        co_await _repository->selectPlaylist(playlistId);
         if (!guard) {
             co_return;
         }

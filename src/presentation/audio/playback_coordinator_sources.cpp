@@ -15,8 +15,18 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QString sourceTag(qint64 trackId) {
-    return QStringLiteral("track-%1").arg(trackId);
+// Sources are made outside coroutine bodies: GCC 12 destroys some temporaries of a co_await or
+// co_return expression twice.
+AudioSource streamSource(const PlayerTrackPayload &track) {
+    return AudioSource{QUrl(track.url), QStringLiteral("track-%1").arg(track.id)};
+}
+
+AudioSource mainSource(const PlayerTrackPayload &track, const std::optional<QString> &cachedFile) {
+    AudioSource source = streamSource(track);
+    if (cachedFile) {
+        source.uri = QUrl::fromLocalFile(*cachedFile);
+    }
+    return source;
 }
 
 QString describe(const std::exception_ptr &failure) {
@@ -45,7 +55,7 @@ QCoro::Task<AudioSource> PlaybackCoordinator::_buildMainSource(PlayerTrackPayloa
     if (guard) {
         _localFilePath = path;
     }
-    co_return AudioSource{path ? QUrl::fromLocalFile(*path) : QUrl(track.url), sourceTag(track.id)};
+    co_return mainSource(track, path);
 }
 
 QCoro::Task<void> PlaybackCoordinator::_applyAudioSource(PlayerTrackPayload track) {
@@ -104,7 +114,7 @@ QCoro::Task<void> PlaybackCoordinator::_applyAudioSource(PlayerTrackPayload trac
     _localFilePath.reset();
     std::exception_ptr fallbackFailure;
     try {
-        co_await _audioPlayer->setAudioSource(AudioSource{QUrl(track.url), sourceTag(track.id)});
+        co_await _audioPlayer->setAudioSource(streamSource(track));
         co_await _awaitDecoderReadyAfterSourceSet(track);
     } catch (...) {
         fallbackFailure = std::current_exception();
