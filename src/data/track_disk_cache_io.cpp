@@ -433,10 +433,9 @@ TrackDiskCache::randomCompletePayload(std::optional<QSet<qint64>> allowed, std::
     std::mt19937 generator(QRandomGenerator::system()->generate());
     std::shuffle(ids.begin(), ids.end(), generator);
     for (qint64 id : ids) {
-        if (_isComplete(id)) {
-            if (std::optional<PlayerTrackPayload> record = _readPayloadIfReady(id)) {
-                co_return record;
-            }
+        // A record is only given for a complete track, so no separate completeness check is needed.
+        if (std::optional<PlayerTrackPayload> record = _readPayloadIfReady(id)) {
+            co_return record;
         }
     }
     co_return std::nullopt;

@@ -67,8 +67,10 @@ QCoro::Task<void> QtAudioPlayer::setAudioSource(AudioSource source) {
         throw AudioPlayerException(-1, QStringLiteral("The player was disposed."));
     }
     settlePendingLoad(AudioPlayerException(-1, kInterrupted));
-    // Unloading first makes every call a fresh load, also for the address already loaded.
-    _player->setSource(QUrl());
+    if (_player->source() == source.uri) {
+        // QMediaPlayer ignores the address it already has: unload it so that it loads afresh.
+        _player->setSource(QUrl());
+    }
     auto load = std::make_shared<PendingLoad>();
     _pendingLoad = load;
     _player->setSource(source.uri);
