@@ -66,11 +66,13 @@ int main(int argc, char **argv) {
     }
 
     QProcess server;
-    server.start(QStringLiteral("node"), {QCoreApplication::applicationDirPath() + QStringLiteral("/file_server.mjs"), source});
+    server.start(QStringLiteral("node"),
+                 {QCoreApplication::applicationDirPath() + QStringLiteral("/file_server.mjs"), source});
     if (!server.waitForReadyRead(10000)) {
         fail("the file server did not start");
     }
-    const QString url = QStringLiteral("http://127.0.0.1:%1/track.mp3").arg(server.readLine().trimmed().toInt());
+    const QString url =
+        QStringLiteral("http://127.0.0.1:%1/track.mp3").arg(server.readLine().trimmed().toInt());
 
     TrackDiskCache cache;
     runTask(cache.ensureInitialized());
@@ -83,7 +85,8 @@ int main(int argc, char **argv) {
         QElapsedTimer clock;
         clock.start();
         QProcess fetch;
-        fetch.start(QStringLiteral("curl"), {"-s", "-f", "-o", work.filePath(QStringLiteral("curl.out")), url});
+        fetch.start(QStringLiteral("curl"),
+                    {"-s", "-f", "-o", work.filePath(QStringLiteral("curl.out")), url});
         if (!fetch.waitForFinished(600000) || fetch.exitCode() != 0) {
             fail("curl failed");
         }

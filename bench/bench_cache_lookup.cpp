@@ -43,8 +43,8 @@ double timePerCall(int calls, const std::function<void(int)> &call) {
 }
 
 void report(const char *what, double measured, double floor) {
-    std::printf("%s: measured %.1f µs · floor %.1f µs (plain file work) · ratio %.2f\n", what, measured, floor,
-                measured / floor);
+    std::printf("%s: measured %.1f µs · floor %.1f µs (plain file work) · ratio %.2f\n", what, measured,
+                floor, measured / floor);
 }
 
 } // namespace
@@ -62,7 +62,8 @@ int main(int argc, char **argv) {
         const PlayerTrackPayload record = audio_fixtures::track(id, QStringLiteral("https://cdn/a.mp3"), 10);
         audio_fixtures::writeFile(folder + QStringLiteral("/%1.mp3").arg(id), QByteArray(32768, 'a'));
         OrderedJsonObject meta;
-        meta.insert(QStringLiteral("file_suffix"), QStringLiteral(".mp3")).insert(QStringLiteral("track"), record.toJson());
+        meta.insert(QStringLiteral("file_suffix"), QStringLiteral(".mp3"))
+            .insert(QStringLiteral("track"), record.toJson());
         audio_fixtures::writeFile(folder + QStringLiteral("/%1.json").arg(id), meta.toJson());
         runTask(cache.recordPlaybackHit(id));
         allowed.insert(id);
@@ -103,7 +104,8 @@ int main(int argc, char **argv) {
     double pickFloor = 0, pickOurs = 0, hitFloor = 0, hitOurs = 0;
     for (int round = 0; round < 2; ++round) {
         pickFloor += timePerCall(kPicks, plainPick);
-        pickOurs += timePerCall(kPicks, [&](int) { runTask(cache.randomCompletePayload(allowed, randomId())); });
+        pickOurs +=
+            timePerCall(kPicks, [&](int) { runTask(cache.randomCompletePayload(allowed, randomId())); });
         hitFloor += timePerCall(kHits, plainHit);
         hitOurs += timePerCall(kHits, [&](int) { runTask(cache.recordPlaybackHit(randomId())); });
     }

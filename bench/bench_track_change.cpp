@@ -75,11 +75,12 @@ double coordinatorChangeMs(PlaybackCoordinator &coordinator, AudioPlayer &player
     waitUntil([&] { return coordinator.prefetchedNext().has_value() && player.playing(); });
     QElapsedTimer clock;
     double elapsed = -1;
-    const auto playing = QObject::connect(&player, &AudioPlayer::playerStateChanged, [&](AudioPlayerState state) {
-        if (state.playing && elapsed < 0) {
-            elapsed = clock.nsecsElapsed() / 1e6;
-        }
-    });
+    const auto playing =
+        QObject::connect(&player, &AudioPlayer::playerStateChanged, [&](AudioPlayerState state) {
+            if (state.playing && elapsed < 0) {
+                elapsed = clock.nsecsElapsed() / 1e6;
+            }
+        });
     clock.start();
     runTask(coordinator.skipToNext());
     waitUntil([&] { return elapsed >= 0; });
@@ -104,11 +105,13 @@ int main(int argc, char **argv) {
     QList<QUrl> files;
     QList<PlayerTrackPayload> tracks;
     for (qint64 id = 1; id <= 2; ++id) {
-        const PlayerTrackPayload record = audio_fixtures::track(id, QStringLiteral("http://127.0.0.1:9/a.wav"), 3);
+        const PlayerTrackPayload record =
+            audio_fixtures::track(id, QStringLiteral("http://127.0.0.1:9/a.wav"), 3);
         const QString path = cache.directory() + QStringLiteral("/%1.wav").arg(id);
         audio_fixtures::writeFile(path, audio_fixtures::sineWav(3s));
         OrderedJsonObject meta;
-        meta.insert(QStringLiteral("file_suffix"), QStringLiteral(".wav")).insert(QStringLiteral("track"), record.toJson());
+        meta.insert(QStringLiteral("file_suffix"), QStringLiteral(".wav"))
+            .insert(QStringLiteral("track"), record.toJson());
         audio_fixtures::writeFile(cache.directory() + QStringLiteral("/%1.json").arg(id), meta.toJson());
         runTask(cache.recordPlaybackHit(id));
         files << QUrl::fromLocalFile(path);
@@ -139,7 +142,8 @@ int main(int argc, char **argv) {
 
     const double ours = median(measured);
     const double bare = median(floor);
-    std::printf("track change from the cache: measured %.1f ms · floor %.1f ms (bare QMediaPlayer setSource + play) · "
+    std::printf("track change from the cache: measured %.1f ms · floor %.1f ms (bare QMediaPlayer setSource "
+                "+ play) · "
                 "ratio %.2f (target ≤ 1.3) · medians of %d changes each\n",
                 ours, bare, ours / bare, kRounds * kChangesPerRound);
     return 0;

@@ -53,8 +53,9 @@ const QByteArray kUserAgent = "Orvanta/1.0";
 void writeFileAtomically(const QString &path, const QByteArray &bytes) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        throw std::runtime_error(
-            QStringLiteral("cannot write %1: %2").arg(QFileInfo(path).fileName(), file.errorString()).toStdString());
+        throw std::runtime_error(QStringLiteral("cannot write %1: %2")
+                                     .arg(QFileInfo(path).fileName(), file.errorString())
+                                     .toStdString());
     }
 }
 
@@ -75,9 +76,10 @@ QString withoutQuery(const QString &url) {
 }
 
 // Made outside the coroutine: GCC 12 mishandles some temporaries inside coroutine bodies.
-ApiException httpStatusError(int status, const QUrl &address, const QList<QPair<QByteArray, QByteArray>> &headers) {
-    return ApiException(ApiException::Kind::BadResponse, QStringLiteral("HTTP %1").arg(status), "GET", address,
-                        ApiResponse{status, headers});
+ApiException httpStatusError(int status, const QUrl &address,
+                             const QList<QPair<QByteArray, QByteArray>> &headers) {
+    return ApiException(ApiException::Kind::BadResponse, QStringLiteral("HTTP %1").arg(status), "GET",
+                        address, ApiResponse{status, headers});
 }
 
 bool isRedirect(int status) {
@@ -388,8 +390,10 @@ std::optional<QString> TrackDiskCache::_audioPathIfReady(qint64 id) {
     if (length >= minimum) {
         return file;
     }
-    AppDebug::logCache(
-        QStringLiteral("⚠️ drop undersized cache · id=%1 · len=%2 · min=%3").arg(id).arg(length).arg(minimum));
+    AppDebug::logCache(QStringLiteral("⚠️ drop undersized cache · id=%1 · len=%2 · min=%3")
+                           .arg(id)
+                           .arg(length)
+                           .arg(minimum));
     _purge(id);
     return std::nullopt;
 }
@@ -581,8 +585,10 @@ QCoro::Task<void> TrackDiskCache::_downloadPresignedToFile(QString url, QString 
         expired = kind;
         reply->abort();
     };
-    QObject::connect(&connectTimer, &QTimer::timeout, [&] { expireWith(ApiException::Kind::ConnectionTimeout); });
-    QObject::connect(&responseTimer, &QTimer::timeout, [&] { expireWith(ApiException::Kind::ReceiveTimeout); });
+    QObject::connect(&connectTimer, &QTimer::timeout,
+                     [&] { expireWith(ApiException::Kind::ConnectionTimeout); });
+    QObject::connect(&responseTimer, &QTimer::timeout,
+                     [&] { expireWith(ApiException::Kind::ReceiveTimeout); });
     QObject::connect(&bodyTimer, &QTimer::timeout, [&] { expireWith(ApiException::Kind::ReceiveTimeout); });
     connectTimer.start(kConnectTimeout);
     responseTimer.start(kResponseTimeout);

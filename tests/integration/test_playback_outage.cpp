@@ -44,10 +44,12 @@ QByteArray initAnswer(const QList<qint64> &ids) {
         tracks.append(QJsonObject{{"id", id}, {"title", QStringLiteral("Track %1").arg(id)}});
     }
     const QJsonObject company{{"id", 1}, {"name", "Cafe Co"}};
-    const QJsonObject location{{"id", 7}, {"name", "Cafe"}, {"timezone", "UTC"}, {"is_active", true},
-                               {"company", company}};
+    const QJsonObject location{
+        {"id", 7}, {"name", "Cafe"}, {"timezone", "UTC"}, {"is_active", true}, {"company", company}};
     const QJsonObject playlist{{"id", 3}, {"mode", "manual"}, {"name", "Lounge"}, {"tracks", tracks}};
-    return json(QJsonObject{{"location", location}, {"config", QJsonObject{}}, {"playlist", playlist},
+    return json(QJsonObject{{"location", location},
+                            {"config", QJsonObject{}},
+                            {"playlist", playlist},
                             {"playback_mode", "playlist"}});
 }
 
@@ -82,13 +84,16 @@ private slots:
             server->on("GET", path, audio);
             tracks << track(id, server->origin() + path, 1);
         }
-        server->on("GET", QStringLiteral("/api/app/init"), LoopbackHttpServer::Reply{200, initAnswer({1, 2, 3})});
+        server->on("GET", QStringLiteral("/api/app/init"),
+                   LoopbackHttpServer::Reply{200, initAnswer({1, 2, 3})});
         server->on("GET", QStringLiteral("/api/player/next-track"),
                    LoopbackHttpServer::Reply{200, trackAnswer("track", tracks[0])});
-        server->on("POST", QStringLiteral("/api/player/play-started"), [&](const LoopbackHttpServer::Request &request) {
-            const qint64 started = QJsonDocument::fromJson(request.body).object().value("track_id").toInteger();
-            return LoopbackHttpServer::Reply{200, trackAnswer("next_track", tracks[started % 3])};
-        });
+        server->on("POST", QStringLiteral("/api/player/play-started"),
+                   [&](const LoopbackHttpServer::Request &request) {
+                       const qint64 started =
+                           QJsonDocument::fromJson(request.body).object().value("track_id").toInteger();
+                       return LoopbackHttpServer::Reply{200, trackAnswer("next_track", tracks[started % 3])};
+                   });
         server->on("POST", QStringLiteral("/api/player/heartbeat"), LoopbackHttpServer::Reply{200, "{}"});
 
         ApiClient api(std::make_unique<MemoryTokenStore>());

@@ -61,7 +61,8 @@ class TestQtAudioPlayer : public QObject {
         OrderedJsonObject meta;
         meta.insert(QStringLiteral("file_suffix"), QStringLiteral(".mp3"))
             .insert(QStringLiteral("track"), record.toJson());
-        audio_fixtures::writeFile(cache.directory() + QStringLiteral("/%1.json").arg(record.id), meta.toJson());
+        audio_fixtures::writeFile(cache.directory() + QStringLiteral("/%1.json").arg(record.id),
+                                  meta.toJson());
         runTask(cache.recordPlaybackHit(record.id));
         return path;
     }
@@ -144,14 +145,15 @@ private slots:
             uri = QUrl(_server->origin() + QStringLiteral("/nothing.mp3"));
         }
         QSignalSpy errors(_player.get(), &AudioPlayer::errorOccurred);
-        QVERIFY_THROWS_EXCEPTION(AudioPlayerException,
-                                 runTask(_player->setAudioSource(AudioSource{uri, QStringLiteral("track-1")})));
+        QVERIFY_THROWS_EXCEPTION(AudioPlayerException, runTask(_player->setAudioSource(
+                                                           AudioSource{uri, QStringLiteral("track-1")})));
         QVERIFY(!errors.isEmpty());
         QCOMPARE(_player->processingState(), ProcessingState::Idle);
     }
 
     void stopUnloadsAndTheSameSourceLoadsAgain() {
-        const QUrl uri = QUrl::fromLocalFile(writeAudio(QStringLiteral("tone.wav"), audio_fixtures::sineWav(600ms)));
+        const QUrl uri =
+            QUrl::fromLocalFile(writeAudio(QStringLiteral("tone.wav"), audio_fixtures::sineWav(600ms)));
         runTask(_player->setAudioSource(AudioSource{uri, QStringLiteral("track-1")}));
         runTask(_player->play());
         runTask(_player->stop());
@@ -167,7 +169,8 @@ private slots:
 
     void aNewLoadInterruptsAPendingOne() {
         const QUrl first = QUrl(serveAudio(QStringLiteral("/slow.wav"), audio_fixtures::sineWav(600ms)));
-        const QUrl second = QUrl::fromLocalFile(writeAudio(QStringLiteral("tone.wav"), audio_fixtures::sineWav(600ms)));
+        const QUrl second =
+            QUrl::fromLocalFile(writeAudio(QStringLiteral("tone.wav"), audio_fixtures::sineWav(600ms)));
         QCoro::Task<void> pending = _player->setAudioSource(AudioSource{first, QStringLiteral("track-1")});
         runTask(_player->setAudioSource(AudioSource{second, QStringLiteral("track-2")}));
         QVERIFY_THROWS_EXCEPTION(AudioPlayerException, runTask(std::move(pending)));
@@ -178,8 +181,10 @@ private slots:
 
     void theCoordinatorAdvancesByItselfToThePrefetchedFile() {
         FakePlayerRepository repository;
-        const PlayerTrackPayload first = track(1, serveAudio(QStringLiteral("/audio/1.wav"), audio_fixtures::sineWav(1s)), 1);
-        const PlayerTrackPayload second = track(2, serveAudio(QStringLiteral("/audio/2.wav"), audio_fixtures::sineWav(1s)), 1);
+        const PlayerTrackPayload first =
+            track(1, serveAudio(QStringLiteral("/audio/1.wav"), audio_fixtures::sineWav(1s)), 1);
+        const PlayerTrackPayload second =
+            track(2, serveAudio(QStringLiteral("/audio/2.wav"), audio_fixtures::sineWav(1s)), 1);
         repository.nextTracks = {first};
         repository.nextAfterStart = [second](qint64 started) {
             return started == 1 ? std::optional(second) : std::nullopt;
@@ -203,7 +208,8 @@ private slots:
 
     void aDamagedCachedFileFallsBackToTheStream() {
         FakePlayerRepository repository;
-        const PlayerTrackPayload record = track(5, serveAudio(QStringLiteral("/audio/5.wav"), audio_fixtures::sineWav(1s)), 1);
+        const PlayerTrackPayload record =
+            track(5, serveAudio(QStringLiteral("/audio/5.wav"), audio_fixtures::sineWav(1s)), 1);
         repository.nextTracks = {record};
         PlaybackCoordinator coordinator(&repository, _player.get(), {}, {});
         runTask(coordinator.bootstrap());
@@ -221,7 +227,8 @@ private slots:
 
     void aTaggedMp3GivesItsTitleAndCover() {
         FakePlayerRepository repository;
-        const PlayerTrackPayload record = track(6, QStringLiteral("http://127.0.0.1:9/6.mp3"), std::nullopt, " ");
+        const PlayerTrackPayload record =
+            track(6, QStringLiteral("http://127.0.0.1:9/6.mp3"), std::nullopt, " ");
         repository.nextTracks = {record};
         PlaybackCoordinator coordinator(&repository, _player.get(), {}, {});
         runTask(coordinator.bootstrap());

@@ -68,7 +68,8 @@ class TestPlaybackCoordinator : public QObject {
 
     void makeCoordinator(PlaybackTimeouts timeouts = {}) {
         _coordinator = std::make_unique<PlaybackCoordinator>(
-            _repository.get(), _player.get(), [this] { ++_changes; }, [this] { ++_venueSnapshots; }, timeouts);
+            _repository.get(), _player.get(), [this] { ++_changes; }, [this] { ++_venueSnapshots; },
+            timeouts);
     }
 
     // Boots and loads the first of `nextTracks`, paused.
@@ -98,8 +99,8 @@ class TestPlaybackCoordinator : public QObject {
         OrderedJsonObject meta;
         meta.insert(QStringLiteral("file_suffix"), QStringLiteral(".mp3"))
             .insert(QStringLiteral("track"), record.toJson());
-        audio_fixtures::writeFile(_coordinator->diskCache().directory() + QStringLiteral("/%1.json").arg(record.id),
-                                  meta.toJson());
+        audio_fixtures::writeFile(
+            _coordinator->diskCache().directory() + QStringLiteral("/%1.json").arg(record.id), meta.toJson());
     }
 
     QList<qint64> historyIds() const {
@@ -161,8 +162,11 @@ private slots:
         QTest::addColumn<QString>("trackCover");
         QTest::addColumn<QString>("playlistCover");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("the track's own cover") << "https://cdn/t.png" << "https://cdn/p.png" << "https://cdn/t.png";
-        QTest::newRow("the playlist's default") << QString() << "https://cdn/p.png" << "https://cdn/p.png";
+        QTest::newRow("the track's own cover") << "https://cdn/t.png"
+                                               << "https://cdn/p.png"
+                                               << "https://cdn/t.png";
+        QTest::newRow("the playlist's default") << QString() << "https://cdn/p.png"
+                                                << "https://cdn/p.png";
         QTest::newRow("none") << QString() << QString() << QString();
     }
 
@@ -358,7 +362,8 @@ private slots:
         QVERIFY(_player->loads.last().uri.isLocalFile());
         _repository->offline = true;
         startPlaying();
-        QVERIFY(_log->contains(QStringLiteral("🎵 prefetch · no next track (API empty / offline pool empty)")));
+        QVERIFY(
+            _log->contains(QStringLiteral("🎵 prefetch · no next track (API empty / offline pool empty)")));
 
         // A skip finds nothing but the track that plays: it keeps playing.
         const qsizetype loads = _player->loads.size();
@@ -480,8 +485,8 @@ private slots:
         QTest::addColumn<QByteArray>("payload");
         QTest::addColumn<QString>("selected");
         QTest::addColumn<qint64>("target");
-        QTest::newRow("no resume playlist: autoplay") << QByteArray(R"({"track_id": 77})") << "selectPlaylist:null"
-                                                      << qint64(0);
+        QTest::newRow("no resume playlist: autoplay")
+            << QByteArray(R"({"track_id": 77})") << "selectPlaylist:null" << qint64(0);
         QTest::newRow("resume playlist 12") << QByteArray(R"({"track_id": 77, "resume_playlist_id": 12.9})")
                                             << "selectPlaylist:12" << qint64(12);
     }
@@ -507,7 +512,8 @@ private slots:
         QTRY_COMPARE(_coordinator->currentTrackId(), 100);
         QTRY_VERIFY(_player->playing());
         QVERIFY(_repository->calls.contains(selected));
-        QVERIFY(_repository->calls.indexOf(selected) < _repository->calls.lastIndexOf(QStringLiteral("init")));
+        QVERIFY(_repository->calls.indexOf(selected) <
+                _repository->calls.lastIndexOf(QStringLiteral("init")));
         QVERIFY(!_coordinator->resumeTarget());
         QCOMPARE(historyIds(), QList<qint64>{1}); // the remote track is not pushed on this path
     }
@@ -516,8 +522,8 @@ private slots:
         _repository->nextTracks = {remoteTrack(1), remoteTrack(2)};
         _repository->tracksById.insert(77, remoteTrack(77));
         bootAndPrepare();
-        runTask(_coordinator->applyRemoteCommands(
-            commands(R"([{"id": 4, "type": "play_track", "payload": {"track_id": 77, "resume_playlist_id": 12}}])")));
+        runTask(_coordinator->applyRemoteCommands(commands(
+            R"([{"id": 4, "type": "play_track", "payload": {"track_id": 77, "resume_playlist_id": 12}}])")));
         runTask(_coordinator->skipToNext());
         QCOMPARE(_coordinator->currentTrackId(), 2);
         QCOMPARE(_coordinator->resumeTarget(), 12);
@@ -531,11 +537,12 @@ private slots:
             << QByteArray(R"({"id": 4, "type": "play_track", "payload": {"track_id": 404}})") << "play_track"
             << true;
         QTest::newRow("a resume playlist that is a text")
-            << QByteArray(R"({"id": 4, "type": "play_track", "payload": {"track_id": 77, "resume_playlist_id": "x"}})")
+            << QByteArray(
+                   R"({"id": 4, "type": "play_track", "payload": {"track_id": 77, "resume_playlist_id": "x"}})")
             << "play_track" << false;
         QTest::newRow("a playlist id that is a text")
-            << QByteArray(R"({"id": 4, "type": "set_playlist", "payload": {"playlist_id": "x"}})") << "set_playlist"
-            << false;
+            << QByteArray(R"({"id": 4, "type": "set_playlist", "payload": {"playlist_id": "x"}})")
+            << "set_playlist" << false;
     }
 
     void aFailedCommandIsNotAcknowledged() {
@@ -546,11 +553,12 @@ private slots:
         _repository->tracksById.insert(77, remoteTrack(77));
         bootAndPrepare();
 
-        const QList<qint64> ids = runTask(_coordinator->applyRemoteCommands(
-            commands("[" + command + R"(, {"id": 5, "type": "pause"}])")));
+        const QList<qint64> ids = runTask(
+            _coordinator->applyRemoteCommands(commands("[" + command + R"(, {"id": 5, "type": "pause"}])")));
 
         QCOMPARE(ids, QList<qint64>{5}); // the batch goes on
-        QCOMPARE(_log->matching(QStringLiteral("Orvanta: remote command \"%1\" failed: ").arg(type)).size(), 1);
+        QCOMPARE(_log->matching(QStringLiteral("Orvanta: remote command \"%1\" failed: ").arg(type)).size(),
+                 1);
         QCOMPARE(_coordinator->resumeTarget().has_value(), resumeTargetSet);
         QCOMPARE(_coordinator->currentTrackId(), 1);
         QCOMPARE(_repository->countOf(QStringLiteral("selectPlaylist")), 0);
@@ -627,8 +635,8 @@ private slots:
         QCOMPARE(_player->loads.size(), 2);
         QCOMPARE(_player->loads.last().uri, QUrl(unreachableUrl(5)));
         QCOMPARE(_player->lastTag(), QStringLiteral("track-5"));
-        QVERIFY(_log->contains(
-            QStringLiteral("🎵 ⚠️ file open failed · #5 · Could not open the source. · fallback → stream")));
+        QVERIFY(_log->contains(QStringLiteral(
+            "🎵 ⚠️ file open failed · #5 · Could not open the source. · fallback → stream")));
         QVERIFY(!_coordinator->localFilePath());
         QVERIFY(!QFile::exists(path));
         QCOMPARE(runTask(_coordinator->diskCache().audioPathIfReady(5)), std::nullopt);
@@ -640,7 +648,8 @@ private slots:
         _player->loadOutcome = [](const AudioSource &) { return FakeAudioPlayer::Load::Fail; };
         runTask(_coordinator->bootstrap());
         QVERIFY_THROWS_EXCEPTION(AudioPlayerException, runTask(_coordinator->prepareQueue()));
-        QVERIFY(_log->contains(QStringLiteral("🎵 ❌ setAudioSource failed · #1 · Could not open the source.")));
+        QVERIFY(
+            _log->contains(QStringLiteral("🎵 ❌ setAudioSource failed · #1 · Could not open the source.")));
         QCOMPARE(_player->loads.size(), 1);
         QCOMPARE(_coordinator->busyDepth(), 0);
         // The current track fields already point to the track that failed.
@@ -687,8 +696,8 @@ private slots:
         const QByteArray png("\x89PNG fake picture");
         QTest::newRow("a blank record title takes the tag title")
             << "  " << QList<QByteArray>{png} << "Tag Title" << png;
-        QTest::newRow("the record's title is kept") << "Server Title" << QList<QByteArray>{} << "Server Title"
-                                                     << QByteArray();
+        QTest::newRow("the record's title is kept")
+            << "Server Title" << QList<QByteArray>{} << "Server Title" << QByteArray();
         QTest::newRow("an empty first picture: no cover, the second is not used")
             << "Server Title" << QList<QByteArray>{QByteArray(), png} << "Server Title" << QByteArray();
     }
@@ -738,7 +747,8 @@ private slots:
         QTest::addColumn<QString>("expectedTitle"); // null: none
         QTest::addColumn<int>("positionMs");
         QTest::addColumn<qint64>("expectedSeconds");
-        QTest::newRow("trimmed title, truncated seconds") << "  Song  " << "Song" << 2999 << qint64(2);
+        QTest::newRow("trimmed title, truncated seconds") << "  Song  "
+                                                          << "Song" << 2999 << qint64(2);
         QTest::newRow("blank title, negative position") << "   " << QString() << -5 << qint64(0);
     }
 

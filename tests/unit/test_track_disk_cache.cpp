@@ -46,7 +46,8 @@ void setUpApplicationNames() {
 }
 
 QString cacheFolder() {
-    return QString::fromUtf8(qgetenv("XDG_DATA_HOME")) + QStringLiteral("/Orvanta/Orvanta/orvanta_track_cache");
+    return QString::fromUtf8(qgetenv("XDG_DATA_HOME")) +
+           QStringLiteral("/Orvanta/Orvanta/orvanta_track_cache");
 }
 
 // The child process of the crash test: it fills the cache, then moves tracks to the front of the
@@ -58,7 +59,8 @@ int runOrderWriter(int argc, char **argv) {
     runTask(cache.ensureInitialized());
     for (qint64 id = 1; id <= kWriterTracks; ++id) {
         writeFile(cache.directory() + QStringLiteral("/%1.mp3").arg(id), QByteArray(65536, 'a'));
-        writeFile(cache.directory() + QStringLiteral("/%1.json").arg(id), metaOf(track(id, "https://cdn/a.mp3")));
+        writeFile(cache.directory() + QStringLiteral("/%1.json").arg(id),
+                  metaOf(track(id, "https://cdn/a.mp3")));
         runTask(cache.recordPlaybackHit(id));
     }
     QFile ready(cache.directory() + QStringLiteral("/../writer-ready"));
@@ -153,11 +155,16 @@ private slots:
     void suffixFromUrl_data() {
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("suffix");
-        QTest::newRow("upper case with a query") << "https://s3.example/a/B.FLAC?X-Amz-Signature=abc" << ".flac";
-        QTest::newRow("m4a") << "https://s3.example/a/b.m4a" << ".m4a";
-        QTest::newRow("a suffix only in the query") << "https://s3.example/a/b.opus?name=x.mp3" << ".opus";
-        QTest::newRow("no known suffix") << "https://s3.example/a/track" << ".mp3";
-        QTest::newRow("does not parse") << "http://[::1" << ".mp3";
+        QTest::newRow("upper case with a query") << "https://s3.example/a/B.FLAC?X-Amz-Signature=abc"
+                                                 << ".flac";
+        QTest::newRow("m4a") << "https://s3.example/a/b.m4a"
+                             << ".m4a";
+        QTest::newRow("a suffix only in the query") << "https://s3.example/a/b.opus?name=x.mp3"
+                                                    << ".opus";
+        QTest::newRow("no known suffix") << "https://s3.example/a/track"
+                                         << ".mp3";
+        QTest::newRow("does not parse") << "http://[::1"
+                                        << ".mp3";
     }
 
     void suffixFromUrl() {
@@ -208,7 +215,8 @@ private slots:
         QCOMPARE(runTask(_cache->audioPathIfReady(42)), pathOf(QStringLiteral("42.mp3")));
         QCOMPARE(runTask(_cache->readPayloadIfReady(42)), record);
 
-        const LoopbackHttpServer::Request request = _server->requestsTo(QStringLiteral("/audio/42.mp3")).first();
+        const LoopbackHttpServer::Request request =
+            _server->requestsTo(QStringLiteral("/audio/42.mp3")).first();
         QCOMPARE(request.header("User-Agent"), QByteArray("Orvanta/1.0"));
         QCOMPARE(request.header("Accept-Encoding"), QByteArray("identity"));
         QVERIFY(!request.hasHeader("Authorization"));
@@ -222,8 +230,8 @@ private slots:
         QTest::addColumn<QList<qint64>>("expected");
         QTest::newRow("missing complete tracks are appended, gone ones dropped")
             << QByteArray(R"({"ids": [9, 7]})") << QList<qint64>{7, 5};
-        QTest::newRow("a damaged order file is rebuilt") << QByteArray(R"({"ids": [7, "x"]})")
-                                                         << QList<qint64>{5, 7};
+        QTest::newRow("a damaged order file is rebuilt")
+            << QByteArray(R"({"ids": [7, "x"]})") << QList<qint64>{5, 7};
         QTest::newRow("an order file that is not JSON") << QByteArray("{\"ids\": [7") << QList<qint64>{5, 7};
     }
 
@@ -251,7 +259,8 @@ private slots:
 
         QCOMPARE(order(), QList<qint64>{8});
         QCOMPARE(runTask(_cache->audioPathIfReady(8)), pathOf(QStringLiteral("8.flac")));
-        QCOMPARE(runTask(_cache->readPayloadIfReady(8)).value_or(PlayerTrackPayload()).title, QStringLiteral("Bare"));
+        QCOMPARE(runTask(_cache->readPayloadIfReady(8)).value_or(PlayerTrackPayload()).title,
+                 QStringLiteral("Bare"));
     }
 
     void theHundredAndFirstTrackEvictsTheLeastRecentlyUsed() {
@@ -289,7 +298,9 @@ private slots:
             QCOMPARE(runTask(_cache->readPayloadIfReady(3)), std::nullopt);
         }
 
-        QCOMPARE(_log->contains(QStringLiteral("💾 ⚠️ drop undersized cache · id=3 · len=1000 · min=65536")), logged);
+        QCOMPARE(_log->contains(
+                     QStringLiteral("💾 ⚠️ drop undersized cache · id=3 · len=1000 · min=65536")),
+                 logged);
         QVERIFY(filesOf(3).isEmpty());
         QVERIFY(order().isEmpty());
     }
@@ -321,7 +332,8 @@ private slots:
         }
         writeFile(pathOf(QStringLiteral("4.json")), metaOf(track(4, "https://cdn/a.mp3"))); // no audio
         const std::optional<QSet<qint64>> allowedSet =
-            allowed == QList<qint64>{-1} ? std::nullopt : std::optional(QSet<qint64>(allowed.begin(), allowed.end()));
+            allowed == QList<qint64>{-1} ? std::nullopt
+                                         : std::optional(QSet<qint64>(allowed.begin(), allowed.end()));
         const std::optional<qint64> excludedId = excluded ? std::optional(excluded) : std::nullopt;
 
         QSet<qint64> seen;
@@ -406,9 +418,10 @@ private slots:
         QTest::addColumn<int>("bodySize");
         QTest::addColumn<qint64>("duration");
         QTest::addColumn<QStringList>("logged");
-        QTest::newRow("403") << "/audio/1.mp3" << 403 << 70000 << qint64(0)
-                             << QStringList{"💾 ❌ HTTP 403 · 127.0.0.1 · headers={",
-                                            "💾 ❌ cache download failed · id=1 · ApiException [badResponse]: HTTP 403"};
+        QTest::newRow("403")
+            << "/audio/1.mp3" << 403 << 70000 << qint64(0)
+            << QStringList{"💾 ❌ HTTP 403 · 127.0.0.1 · headers={",
+                           "💾 ❌ cache download failed · id=1 · ApiException [badResponse]: HTTP 403"};
         QTest::newRow("too small") << "/audio/1.mp3" << 200 << 1000 << qint64(180)
                                    << QStringList{"💾 ❌ cache too small · id=1 · len=1000 · min=180000"};
         QTest::newRow("an empty body") << "/audio/1.mp3" << 200 << 0 << qint64(0)

@@ -199,7 +199,8 @@ void PlaybackCoordinator::_startHeartbeatTimer() {
     _heartbeatTimer.stop();
     std::chrono::seconds period = kDefaultHeartbeatPeriod;
     if (_initPayload && _initPayload->config.heartbeatIntervalSeconds > 0) {
-        period = std::chrono::seconds(std::min(_initPayload->config.heartbeatIntervalSeconds, kLongestTimerSeconds));
+        period = std::chrono::seconds(
+            std::min(_initPayload->config.heartbeatIntervalSeconds, kLongestTimerSeconds));
     }
     _heartbeatTimer.start(period);
 }
@@ -225,7 +226,8 @@ QCoro::Task<void> PlaybackCoordinator::prepareQueue() {
         if (!guard) {
             co_return;
         }
-        AppDebug::logPlayer(QStringLiteral("prepare queue · #%1 · %2").arg(next.track.id).arg(next.track.title));
+        AppDebug::logPlayer(
+            QStringLiteral("prepare queue · #%1 · %2").arg(next.track.id).arg(next.track.title));
         co_await _prepareTrack(next.track);
         if (!guard) {
             co_return;
@@ -302,7 +304,8 @@ QCoro::Task<void> PlaybackCoordinator::_beginPlaying(PlayerTrackPayload track) {
     _requestVenueStateSnapshot();
 }
 
-QCoro::Task<void> PlaybackCoordinator::_switchToTrack(PlayerTrackPayload track, bool play, bool pushToHistory) {
+QCoro::Task<void> PlaybackCoordinator::_switchToTrack(PlayerTrackPayload track, bool play,
+                                                      bool pushToHistory) {
     if (_currentTrack && _currentTrack->id == track.id) {
         co_return;
     }
@@ -447,9 +450,9 @@ QCoro::Task<void> PlaybackCoordinator::playTrackFromPlaylist(qint64 trackId) {
 
 QCoro::Task<void> PlaybackCoordinator::changePlaylist(std::optional<qint64> playlistId) {
     QPointer guard(this);
-    AppDebug::logPlayer(QStringLiteral("switch playback · %1")
-                            .arg(playlistId ? QStringLiteral("playlist #%1").arg(*playlistId)
-                                            : QStringLiteral("autoplay")));
+    AppDebug::logPlayer(
+        QStringLiteral("switch playback · %1")
+            .arg(playlistId ? QStringLiteral("playlist #%1").arg(*playlistId) : QStringLiteral("autoplay")));
     {
         BusySection busy(this);
         co_await _repository->selectPlaylist(playlistId);
@@ -627,7 +630,8 @@ QCoro::Task<void> PlaybackCoordinator::_onTrackCompleted() {
             co_return;
         }
     }
-    AppDebug::logPlayer(QStringLiteral("⏭️ auto-advance · #%1 · %2").arg(candidate->id).arg(candidate->title));
+    AppDebug::logPlayer(
+        QStringLiteral("⏭️ auto-advance · #%1 · %2").arg(candidate->id).arg(candidate->title));
     if (_currentTrack) {
         _pushHistory(*_currentTrack);
     }

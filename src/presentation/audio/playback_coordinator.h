@@ -45,9 +45,9 @@ public:
 
     // `onChange`: the state changed, redraw. `onVenueState`: push the playback state to the
     // server now. The audio player must outlive the coordinator; dispose() releases it.
-    PlaybackCoordinator(PlayerRepository *repository, AudioPlayer *audioPlayer, std::function<void()> onChange,
-                        std::function<void()> onVenueState, PlaybackTimeouts timeouts = {},
-                        QObject *parent = nullptr);
+    PlaybackCoordinator(PlayerRepository *repository, AudioPlayer *audioPlayer,
+                        std::function<void()> onChange, std::function<void()> onVenueState,
+                        PlaybackTimeouts timeouts = {}, QObject *parent = nullptr);
     ~PlaybackCoordinator() override;
 
     QCoro::Task<void> bootstrap();

@@ -93,8 +93,9 @@ QCoro::Task<void> PlaybackCoordinator::_applyRemoteCommand(QString type, QJsonOb
     } else if (type == QStringLiteral("play_track")) {
         const QJsonValue trackId = payload.value(QStringLiteral("track_id"));
         if (trackId.isDouble()) {
-            co_await _playRemoteTrack(json_fields::numberAsInt(trackId),
-                                      optionalNumber(payload, QStringLiteral("resume_playlist_id")).value_or(0));
+            co_await _playRemoteTrack(
+                json_fields::numberAsInt(trackId),
+                optionalNumber(payload, QStringLiteral("resume_playlist_id")).value_or(0));
         }
     }
 }

@@ -100,7 +100,8 @@ QCoro::Task<void> PlaybackCoordinator::_applyAudioSource(PlayerTrackPayload trac
         std::rethrow_exception(failure);
     }
     if (!fromFile) {
-        AppDebug::logPlayer(QStringLiteral("❌ setAudioSource failed · #%1 · %2").arg(track.id).arg(describe(failure)));
+        AppDebug::logPlayer(
+            QStringLiteral("❌ setAudioSource failed · #%1 · %2").arg(track.id).arg(describe(failure)));
         std::rethrow_exception(failure);
     }
 
@@ -120,8 +121,9 @@ QCoro::Task<void> PlaybackCoordinator::_applyAudioSource(PlayerTrackPayload trac
         fallbackFailure = std::current_exception();
     }
     if (guard && fallbackFailure) {
-        AppDebug::logPlayer(
-            QStringLiteral("❌ stream fallback failed · #%1 · %2").arg(track.id).arg(describe(fallbackFailure)));
+        AppDebug::logPlayer(QStringLiteral("❌ stream fallback failed · #%1 · %2")
+                                .arg(track.id)
+                                .arg(describe(fallbackFailure)));
         std::rethrow_exception(fallbackFailure);
     }
 }
@@ -131,8 +133,8 @@ QCoro::Task<void> PlaybackCoordinator::_awaitDecoderReadyAfterSourceSet(PlayerTr
     const QDeadlineTimer deadline(_timeouts.decoderReady);
     // The current state counts; after each change the latest state is what matters.
     while (!isDecoderReady(_audioPlayer->processingState())) {
-        const auto remaining = std::max(0ms, std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                 deadline.remainingTimeAsDuration()));
+        const auto remaining = std::max(
+            0ms, std::chrono::duration_cast<std::chrono::milliseconds>(deadline.remainingTimeAsDuration()));
         const auto changed = co_await qCoro(_audioPlayer, &AudioPlayer::playerStateChanged, remaining);
         if (!guard) {
             co_return;

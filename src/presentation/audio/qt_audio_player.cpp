@@ -144,19 +144,22 @@ void QtAudioPlayer::onMediaStatusChanged(QMediaPlayer::MediaStatus status) {
     if (status == QMediaPlayer::LoadedMedia) {
         settlePendingLoad(std::nullopt);
     } else if (status == QMediaPlayer::InvalidMedia) {
-        settlePendingLoad(AudioPlayerException(QMediaPlayer::ResourceError, QStringLiteral("Invalid media.")));
+        settlePendingLoad(
+            AudioPlayerException(QMediaPlayer::ResourceError, QStringLiteral("Invalid media.")));
     }
     publishState();
 }
 
 void QtAudioPlayer::onError(QMediaPlayer::Error error, const QString &message) {
     const bool loaded = _player && !_player->source().isEmpty();
-    emit errorOccurred(AudioPlayerError{static_cast<int>(error), message, loaded ? std::optional(0) : std::nullopt});
+    emit errorOccurred(
+        AudioPlayerError{static_cast<int>(error), message, loaded ? std::optional(0) : std::nullopt});
     settlePendingLoad(AudioPlayerException(static_cast<int>(error), message));
 }
 
 void QtAudioPlayer::onDurationChanged(qint64 milliseconds) {
-    const auto duration = milliseconds > 0 ? std::optional(std::chrono::milliseconds(milliseconds)) : std::nullopt;
+    const auto duration =
+        milliseconds > 0 ? std::optional(std::chrono::milliseconds(milliseconds)) : std::nullopt;
     if (duration != _duration) {
         _duration = duration;
         emit durationChanged(_duration);

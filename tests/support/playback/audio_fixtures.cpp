@@ -50,7 +50,8 @@ void writeFile(const QString &path, const QByteArray &bytes) {
     }
 }
 
-void writeTaggedMp3(const QString &path, const QString &title, const QList<QByteArray> &pictures, int frames) {
+void writeTaggedMp3(const QString &path, const QString &title, const QList<QByteArray> &pictures,
+                    int frames) {
     writeFile(path, silentMp3(frames));
     const QByteArray encoded = QFile::encodeName(path);
     TagLib::MPEG::File file(encoded.constData());
@@ -68,7 +69,8 @@ void writeTaggedMp3(const QString &path, const QString &title, const QList<QByte
     }
 }
 
-PlayerTrackPayload track(qint64 id, const QString &url, std::optional<qint64> durationSeconds, const QString &title) {
+PlayerTrackPayload track(qint64 id, const QString &url, std::optional<qint64> durationSeconds,
+                         const QString &title) {
     PlayerTrackPayload payload;
     payload.id = id;
     payload.title = title.isNull() ? QStringLiteral("Track %1").arg(id) : title;

@@ -16,8 +16,9 @@ NextTrackResponse answer(const PlayerTrackPayload &track) {
     return NextTrackResponse{track};
 }
 
-PlayStartedResponse startAnswer(const std::function<std::optional<PlayerTrackPayload>(qint64)> &nextAfterStart,
-                                qint64 startedId) {
+PlayStartedResponse
+startAnswer(const std::function<std::optional<PlayerTrackPayload>(qint64)> &nextAfterStart,
+            qint64 startedId) {
     return PlayStartedResponse{nextAfterStart ? nextAfterStart(startedId) : std::nullopt};
 }
 

@@ -60,7 +60,8 @@ public:
     QCoro::Task<void> setTrackFavorite(qint64 trackId, bool isFavorite) override;
     QCoro::Task<void> controllerAttachTrack(qint64 playlistId, qint64 trackId) override;
     QCoro::Task<void> controllerDetachTrack(qint64 playlistId, qint64 trackId) override;
-    QCoro::Task<QList<PlaylistTrackSummary>> controllerSearchTracks(qint64 playlistId, QString query) override;
+    QCoro::Task<QList<PlaylistTrackSummary>> controllerSearchTracks(qint64 playlistId,
+                                                                    QString query) override;
     QCoro::Task<PlaylistPayload> controllerCreatePlaylist(PlaylistForm form) override;
     QCoro::Task<PlaylistPayload> controllerUpdatePlaylist(qint64 playlistId, PlaylistForm form) override;
     QCoro::Task<void> controllerDeletePlaylist(qint64 playlistId) override;
