@@ -23,6 +23,8 @@ packages=(
   xvfb xauth fonts-dejavu-core
   # demo audio
   ffmpeg sox
+  # the download benchmark's floor
+  curl
 )
 
 missing=()
