@@ -75,7 +75,8 @@ QString withoutQuery(const QString &url) {
     return url.section(QLatin1Char('?'), 0, 0);
 }
 
-// Made outside the coroutine: GCC 12 mishandles some temporaries inside coroutine bodies.
+// Made outside the coroutine: GCC 12 destroys a braced temporary inside a coroutine's
+// expressions twice.
 ApiException httpStatusError(int status, const QUrl &address,
                              const QList<QPair<QByteArray, QByteArray>> &headers) {
     return ApiException(ApiException::Kind::BadResponse, QStringLiteral("HTTP %1").arg(status), "GET",

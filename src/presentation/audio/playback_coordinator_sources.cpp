@@ -15,8 +15,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Sources are made outside coroutine bodies: GCC 12 destroys some temporaries of a co_await or
-// co_return expression twice.
+// Sources are made outside coroutine bodies: GCC 12 destroys a braced temporary, or the operand
+// of a ?:, inside a co_await expression twice.
 AudioSource streamSource(const PlayerTrackPayload &track) {
     return AudioSource{QUrl(track.url), QStringLiteral("track-%1").arg(track.id)};
 }

@@ -11,7 +11,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Answers are made outside coroutine bodies: GCC 12 destroys some temporaries there twice.
+// Answers are made outside coroutine bodies: GCC 12 destroys a braced temporary there twice.
 NextTrackResponse answer(const PlayerTrackPayload &track) {
     return NextTrackResponse{track};
 }
