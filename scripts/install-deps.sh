@@ -26,6 +26,8 @@ packages=(
   iproute2
   # demo audio
   ffmpeg sox
+  # the download benchmark's floor
+  curl
 )
 
 missing=()

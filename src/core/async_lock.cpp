@@ -5,26 +5,27 @@
 AsyncLock::Guard &AsyncLock::Guard::operator=(Guard &&other) noexcept {
     if (this != &other) {
         release();
-        _lock = std::exchange(other._lock, nullptr);
+        _state = std::move(other._state);
     }
     return *this;
 }
 
 void AsyncLock::Guard::release() {
-    if (auto *lock = std::exchange(_lock, nullptr)) {
-        lock->unlock();
+    const std::shared_ptr<State> state = std::exchange(_state, {}).lock();
+    if (state) {
+        unlock(*state);
     }
 }
 
-void AsyncLock::unlock() {
-    if (_waiters.empty()) {
-        _locked = false;
+void AsyncLock::unlock(State &state) {
+    if (state.waiters.empty()) {
+        state.locked = false;
         return;
     }
     // The lock passes straight to the next waiter; it resumes from the event loop, not from
     // inside the releasing coroutine.
-    const std::coroutine_handle<> next = _waiters.front();
-    _waiters.pop_front();
+    const std::coroutine_handle<> next = state.waiters.front();
+    state.waiters.pop_front();
     QMetaObject::invokeMethod(
-        &_context, [next] { next.resume(); }, Qt::QueuedConnection);
+        &state.context, [next] { next.resume(); }, Qt::QueuedConnection);
 }

@@ -66,7 +66,18 @@ LoopbackHttpServer::LoopbackHttpServer() {
         }
         const Reply reply = handler(request);
         auto answer = [reply](QHttpServerResponder &target) {
-            target.write(reply.body, reply.contentType, static_cast<QHttpServerResponder::StatusCode>(reply.status));
+            const auto status = static_cast<QHttpServerResponder::StatusCode>(reply.status);
+            if (reply.headers.isEmpty()) {
+                target.write(reply.body, reply.contentType, status);
+                return;
+            }
+            target.writeStatusLine(status);
+            target.writeHeader("Content-Type", reply.contentType);
+            target.writeHeader("Content-Length", QByteArray::number(reply.body.size()));
+            for (const auto &[name, value] : reply.headers) {
+                target.writeHeader(name, value);
+            }
+            target.writeBody(reply.body);
         };
         if (reply.delayMs <= 0) {
             answer(responder);

@@ -30,6 +30,8 @@ public:
         QByteArray contentType = "application/json";
         // Answer only after this many milliseconds.
         int delayMs = 0;
+        // Extra response headers (a redirect's Location, ...).
+        QList<QPair<QByteArray, QByteArray>> headers;
     };
 
     using Handler = std::function<Reply(const Request &)>;

@@ -4,6 +4,7 @@
 
 #include <QTest>
 
+#include <memory>
 #include <vector>
 
 #include <qcoro/qcorotimer.h>
@@ -75,6 +76,19 @@ private slots:
         QStringList trace;
         runTask(holdLock(&lock, &trace, QStringLiteral("next"), 1ms));
         QCOMPARE(trace.size(), 2);
+    }
+
+    // A coroutine that resumes after the owner of its lock is gone releases its guard safely,
+    // and the waiters of that lock are never resumed.
+    void aGuardMayOutliveItsLock() {
+        auto lock = std::make_unique<AsyncLock>();
+        QStringList trace;
+        QCoro::Task<void> holder = holdLock(lock.get(), &trace, QStringLiteral("holder"), 20ms);
+        QCoro::Task<void> waiter = holdLock(lock.get(), &trace, QStringLiteral("waiter"), 0ms);
+        lock.reset();
+        runTask(std::move(holder));
+        QTest::qWait(20);
+        QCOMPARE(trace, QStringList({"holder in", "holder out"}));
     }
 
     void timeoutPassesResultsAndErrorsThrough() {

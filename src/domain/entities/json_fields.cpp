@@ -34,7 +34,6 @@ qint64 truncatedInt(double value) {
     return static_cast<qint64>(std::trunc(value));
 }
 
-namespace {
 qint64 numberAsInt(const QJsonValue &value) {
     // Qt keeps JSON integers exact; anything with a fraction or exponent comes as a double.
     const qint64 exact = value.toInteger(std::numeric_limits<qint64>::min());
@@ -43,7 +42,6 @@ qint64 numberAsInt(const QJsonValue &value) {
     }
     return truncatedInt(value.toDouble());
 }
-} // namespace
 
 qint64 requireInt(const QJsonObject &object, QLatin1StringView key) {
     const QJsonValue value = object.value(key);

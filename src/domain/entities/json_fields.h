@@ -24,6 +24,8 @@ std::optional<bool> optionalBool(const QJsonObject &object, QLatin1StringView ke
 
 // A number truncated toward zero, clamped to the range of qint64.
 qint64 truncatedInt(double value);
+// A JSON number as an integer: exact for integers, otherwise truncated like truncatedInt.
+qint64 numberAsInt(const QJsonValue &value);
 
 } // namespace json_fields
 

@@ -1,0 +1,670 @@
+#include "track_disk_cache_io.h"
+
+#include "core/api_exception.h"
+#include "core/app_debug.h"
+#include "domain/entities/json_fields.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <algorithm>
+#include <random>
+
+#include <qcoro/qcoronetworkreply.h>
+#include <qcoro/qcorosignal.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kFolderName = QStringLiteral("orvanta_track_cache");
+const QString kOrderFileName = QStringLiteral("lru_order.json");
+const QString kDefaultSuffix = QStringLiteral(".mp3");
+// Tested in this order against the end of a URL's path.
+const QStringList kUrlSuffixes = {".mp3", ".m4a", ".aac", ".mp4", ".wav", ".flac", ".ogg", ".opus"};
+// Probed in this order by the start-up lookup.
+const QStringList kProbedSuffixes = {".mp3", ".m4a", ".aac", ".wav", ".flac", ".ogg", ".opus"};
+
+constexpr qint64 kMinBytesWithoutDuration = 65536;
+constexpr qint64 kMinBytesPerSecond = 1000;
+constexpr qint64 kMinBytesFloor = 32768;
+constexpr qint64 kMinBytesCeiling = 52428800;
+
+constexpr auto kConnectTimeout = 45s;
+constexpr auto kResponseTimeout = 1500s;
+constexpr auto kBodyTimeout = 1500s;
+constexpr int kMaxRedirects = 8;
+constexpr qint64 kReadBufferBytes = 1 << 20;
+const QByteArray kUserAgent = "Orvanta/1.0";
+
+// Replaces the file in one step: the bytes go to a temporary file beside it, are flushed to the
+// disk, and the temporary file is renamed over the old one. A crash or power cut leaves either
+// the old content or the new one.
+void writeFileAtomically(const QString &path, const QByteArray &bytes) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        throw std::runtime_error(QStringLiteral("cannot write %1: %2")
+                                     .arg(QFileInfo(path).fileName(), file.errorString())
+                                     .toStdString());
+    }
+}
+
+void removeQuietly(const QString &path) {
+    QFile::remove(path);
+}
+
+QString formatHeaders(const QList<QPair<QByteArray, QByteArray>> &headers) {
+    QStringList parts;
+    for (const auto &[name, value] : headers) {
+        parts << QString::fromLatin1(name.toLower()) + QStringLiteral(": ") + QString::fromLatin1(value);
+    }
+    return QLatin1Char('{') + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
+}
+
+QString withoutQuery(const QString &url) {
+    return url.section(QLatin1Char('?'), 0, 0);
+}
+
+// Made outside the coroutine: GCC 12 destroys a braced temporary inside a coroutine's
+// expressions twice.
+ApiException httpStatusError(int status, const QUrl &address,
+                             const QList<QPair<QByteArray, QByteArray>> &headers) {
+    return ApiException(ApiException::Kind::BadResponse, QStringLiteral("HTTP %1").arg(status), "GET",
+                        address, ApiResponse{status, headers});
+}
+
+bool isRedirect(int status) {
+    return status >= 300 && status <= 399;
+}
+
+} // namespace
+
+AudioUrlFormatError::AudioUrlFormatError(const QString &message, QString source)
+    : std::runtime_error((message + QStringLiteral(": ") + withoutQuery(source)).toStdString())
+    , _source(std::move(source)) {}
+
+// One running download, shared by every prefetch of the same track.
+struct TrackDiskCache::Download : QObject {
+    Q_OBJECT
+public:
+    bool isOver = false;
+    std::exception_ptr error;
+signals:
+    void ended();
+};
+
+TrackDiskCache::TrackDiskCache(QObject *parent)
+    : QObject(parent) {}
+
+TrackDiskCache::~TrackDiskCache() = default;
+
+// ---- folder and files ----
+
+const QString &TrackDiskCache::_dir() const {
+    if (!_folder) {
+        throw std::logic_error("TrackDiskCache.ensureInitialized() first");
+    }
+    return *_folder;
+}
+
+QString TrackDiskCache::_pathOf(const QString &fileName) const {
+    return _dir() + QLatin1Char('/') + fileName;
+}
+
+QString TrackDiskCache::_orderFile() const {
+    return _pathOf(kOrderFileName);
+}
+
+QString TrackDiskCache::_metaFile(qint64 id) const {
+    return _pathOf(QString::number(id) + QStringLiteral(".json"));
+}
+
+QString TrackDiskCache::_partFile(qint64 id) const {
+    return _pathOf(QString::number(id) + QStringLiteral(".part"));
+}
+
+QCoro::Task<void> TrackDiskCache::ensureInitialized() {
+    _initialize();
+    co_return;
+}
+
+void TrackDiskCache::_initialize() {
+    if (_folder) {
+        return;
+    }
+    const QString support = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (support.isEmpty()) {
+        throw std::runtime_error("no application support directory");
+    }
+    const QString folder = QDir(support).filePath(kFolderName);
+    if (!QDir().mkpath(folder)) {
+        throw std::runtime_error(QStringLiteral("cannot create %1").arg(folder).toStdString());
+    }
+    _folder = folder;
+    _reconcileOrder();
+}
+
+// ---- static rules ----
+
+QString TrackDiskCache::cacheFileSuffixFromUrl(const QString &url) {
+    const QUrl parsed(url);
+    if (!parsed.isValid()) {
+        return kDefaultSuffix;
+    }
+    const QString path = parsed.path().toLower().section(QLatin1Char('?'), 0, 0);
+    for (const QString &suffix : kUrlSuffixes) {
+        if (path.endsWith(suffix)) {
+            return suffix;
+        }
+    }
+    return kDefaultSuffix;
+}
+
+qint64 TrackDiskCache::minExpectedAudioBytes(const PlayerTrackPayload &track) {
+    if (track.durationSeconds && *track.durationSeconds > 0) {
+        // Clamp before multiplying: a absurd duration must not overflow.
+        const qint64 seconds = std::min(*track.durationSeconds, kMinBytesCeiling);
+        return std::clamp(seconds * kMinBytesPerSecond, kMinBytesFloor, kMinBytesCeiling);
+    }
+    return kMinBytesWithoutDuration;
+}
+
+// ---- the order file ----
+
+QList<qint64> TrackDiskCache::_readOrder() const {
+    QFile file(_orderFile());
+    if (!file.exists() || !file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    const QJsonValue ids = document.object().value(QStringLiteral("ids"));
+    if (!document.isObject() || !ids.isArray()) {
+        return {};
+    }
+    QList<qint64> order;
+    for (const QJsonValue &id : ids.toArray()) {
+        if (!id.isDouble()) {
+            return {};
+        }
+        order.append(json_fields::numberAsInt(id));
+    }
+    return order;
+}
+
+void TrackDiskCache::_writeOrder(const QList<qint64> &ids) const {
+    QJsonArray array;
+    for (qint64 id : ids) {
+        array.append(id);
+    }
+    QJsonObject object;
+    object.insert(QStringLiteral("ids"), array);
+    writeFileAtomically(_orderFile(), QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+// Every update of the order file is one read-modify-write without a wait in between, so on the
+// one event loop two updates never interleave and none is lost.
+void TrackDiskCache::_touchLru(qint64 id) {
+    QList<qint64> ids = _readOrder();
+    ids.removeAll(id);
+    ids.prepend(id);
+    _evictExcess(ids);
+    _writeOrder(ids);
+}
+
+void TrackDiskCache::_removeFromOrder(qint64 id) {
+    QList<qint64> ids = _readOrder();
+    ids.removeAll(id);
+    _writeOrder(ids);
+}
+
+void TrackDiskCache::_evictExcess(QList<qint64> &ids) {
+    while (ids.size() > kCapacity) {
+        _deleteTrackFilesOnly(ids.takeLast());
+    }
+}
+
+void TrackDiskCache::_deleteTrackFilesOnly(qint64 id) {
+    removeQuietly(_metaFile(id));
+    removeQuietly(_partFile(id));
+    const QString prefix = QString::number(id) + QLatin1Char('.');
+    const QStringList names = QDir(_dir()).entryList(QDir::Files);
+    for (const QString &name : names) {
+        if (name.startsWith(prefix) && !name.endsWith(QStringLiteral(".json"))) {
+            removeQuietly(_pathOf(name));
+        }
+    }
+}
+
+void TrackDiskCache::_reconcileOrder() {
+    QList<qint64> kept;
+    for (qint64 id : _readOrder()) {
+        if (_isCompleteSync(id)) {
+            kept.append(id);
+        }
+    }
+    const QStringList names = QDir(_dir()).entryList(QDir::Files);
+    for (const QString &name : names) {
+        if (!name.endsWith(QStringLiteral(".json"))) {
+            continue;
+        }
+        bool isNumber = false;
+        const qint64 id = name.chopped(5).toLongLong(&isNumber);
+        if (isNumber && !kept.contains(id) && QFileInfo::exists(_metaFile(id)) && _findAudioFileSync(id)) {
+            kept.append(id);
+        }
+    }
+    _writeOrder(kept);
+}
+
+QCoro::Task<void> TrackDiskCache::purgeTrack(qint64 id) {
+    _purge(id);
+    co_return;
+}
+
+void TrackDiskCache::_purge(qint64 id) {
+    _initialize();
+    _deleteTrackFilesOnly(id);
+    _removeFromOrder(id);
+}
+
+// ---- meta files and lookups ----
+
+std::optional<QJsonObject> TrackDiskCache::_readMetaMap(qint64 id) const {
+    QFile file(_metaFile(id));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    if (!document.isObject()) {
+        return std::nullopt;
+    }
+    return document.object();
+}
+
+PlayerTrackPayload TrackDiskCache::_payloadFromMetaMap(const QJsonObject &meta) {
+    const QJsonValue track = meta.value(QStringLiteral("track"));
+    return PlayerTrackPayload::fromJson(track.isObject() ? track.toObject() : meta);
+}
+
+QString TrackDiskCache::_fileSuffixFromMetaMap(const QJsonObject &meta) {
+    const QString stored = meta.value(QStringLiteral("file_suffix")).toString();
+    if (!stored.isEmpty()) {
+        return stored.startsWith(QLatin1Char('.')) ? stored : QLatin1Char('.') + stored;
+    }
+    try {
+        return cacheFileSuffixFromUrl(_payloadFromMetaMap(meta).url);
+    } catch (const std::exception &) {
+        return kDefaultSuffix;
+    }
+}
+
+std::optional<QString> TrackDiskCache::_resolveAudioFile(qint64 id, const QJsonObject &meta) const {
+    const QString base = QString::number(id);
+    const QString named = _pathOf(base + _fileSuffixFromMetaMap(meta));
+    if (QFileInfo::exists(named)) {
+        return named;
+    }
+    const QString alternative = _pathOf(base + QStringLiteral(".audio"));
+    if (QFileInfo::exists(alternative)) {
+        return alternative;
+    }
+    const QString prefix = base + QLatin1Char('.');
+    const QStringList names = QDir(_dir()).entryList(QDir::Files);
+    for (const QString &name : names) {
+        if (name.startsWith(prefix) && !name.endsWith(QStringLiteral(".json")) &&
+            !name.endsWith(QStringLiteral(".part"))) {
+            return _pathOf(name);
+        }
+    }
+    return std::nullopt;
+}
+
+bool TrackDiskCache::_isComplete(qint64 id) const {
+    if (!QFileInfo::exists(_metaFile(id))) {
+        return false;
+    }
+    const std::optional<QJsonObject> meta = _readMetaMap(id);
+    if (!meta) {
+        return false;
+    }
+    const std::optional<QString> file = _resolveAudioFile(id, *meta);
+    return file && QFileInfo::exists(*file);
+}
+
+std::optional<QString> TrackDiskCache::_findAudioFileSync(qint64 id) const {
+    const QString base = QString::number(id);
+    if (const std::optional<QJsonObject> meta = _readMetaMap(id)) {
+        const QString named = _pathOf(base + _fileSuffixFromMetaMap(*meta));
+        if (QFileInfo::exists(named)) {
+            return named;
+        }
+    }
+    const QString alternative = _pathOf(base + QStringLiteral(".audio"));
+    if (QFileInfo::exists(alternative)) {
+        return alternative;
+    }
+    for (const QString &suffix : kProbedSuffixes) {
+        const QString probed = _pathOf(base + suffix);
+        if (QFileInfo::exists(probed)) {
+            return probed;
+        }
+    }
+    return std::nullopt;
+}
+
+bool TrackDiskCache::_isCompleteSync(qint64 id) const {
+    return QFileInfo::exists(_metaFile(id)) && _findAudioFileSync(id);
+}
+
+QCoro::Task<std::optional<QString>> TrackDiskCache::audioPathIfReady(qint64 id) {
+    co_return _audioPathIfReady(id);
+}
+
+std::optional<QString> TrackDiskCache::_audioPathIfReady(qint64 id) {
+    _initialize();
+    const std::optional<QJsonObject> meta = _readMetaMap(id);
+    if (!meta) {
+        return std::nullopt;
+    }
+    const std::optional<QString> file = _resolveAudioFile(id, *meta);
+    if (!file || !QFileInfo::exists(*file)) {
+        return std::nullopt;
+    }
+    qint64 minimum = 0;
+    try {
+        minimum = minExpectedAudioBytes(_payloadFromMetaMap(*meta));
+    } catch (const std::exception &) {
+        _purge(id);
+        return std::nullopt;
+    }
+    const qint64 length = QFileInfo(*file).size();
+    if (length >= minimum) {
+        return file;
+    }
+    AppDebug::logCache(QStringLiteral("⚠️ drop undersized cache · id=%1 · len=%2 · min=%3")
+                           .arg(id)
+                           .arg(length)
+                           .arg(minimum));
+    _purge(id);
+    return std::nullopt;
+}
+
+QCoro::Task<std::optional<PlayerTrackPayload>> TrackDiskCache::readPayloadIfReady(qint64 id) {
+    co_return _readPayloadIfReady(id);
+}
+
+std::optional<PlayerTrackPayload> TrackDiskCache::_readPayloadIfReady(qint64 id) {
+    _initialize();
+    const std::optional<QJsonObject> meta = _readMetaMap(id);
+    if (!meta) {
+        return std::nullopt;
+    }
+    const std::optional<QString> file = _resolveAudioFile(id, *meta);
+    if (!file || !QFileInfo::exists(*file)) {
+        return std::nullopt;
+    }
+    try {
+        PlayerTrackPayload record = _payloadFromMetaMap(*meta);
+        const QFileInfo info(*file);
+        if (info.exists() && info.size() >= minExpectedAudioBytes(record)) {
+            return record;
+        }
+    } catch (const std::exception &) {
+    }
+    _purge(id);
+    return std::nullopt;
+}
+
+QCoro::Task<std::optional<PlayerTrackPayload>>
+TrackDiskCache::randomCompletePayload(std::optional<QSet<qint64>> allowed, std::optional<qint64> excluded) {
+    _initialize();
+    QList<qint64> ids = _readOrder();
+    if (excluded) {
+        ids.removeAll(*excluded);
+    }
+    if (allowed) {
+        ids.removeIf([&](qint64 id) { return !allowed->contains(id); });
+    }
+    std::mt19937 generator(QRandomGenerator::system()->generate());
+    std::shuffle(ids.begin(), ids.end(), generator);
+    for (qint64 id : ids) {
+        // A record is only given for a complete track, so no separate completeness check is needed.
+        if (std::optional<PlayerTrackPayload> record = _readPayloadIfReady(id)) {
+            co_return record;
+        }
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<void> TrackDiskCache::recordPlaybackHit(qint64 id) {
+    _initialize();
+    if (_isComplete(id)) {
+        _touchLru(id);
+    }
+    co_return;
+}
+
+// ---- downloads ----
+
+QCoro::Task<void> TrackDiskCache::prefetch(PlayerTrackPayload track) {
+    _initialize();
+    const qint64 id = track.id;
+    if (_isComplete(id)) {
+        co_return;
+    }
+    std::shared_ptr<Download> download = _inFlight.value(id);
+    if (!download) {
+        download = std::make_shared<Download>();
+        _inFlight.insert(id, download);
+        _runDownload(std::move(track), download);
+    }
+    if (!download->isOver) {
+        QPointer guard(this);
+        co_await qCoro(download.get(), &Download::ended);
+        if (!guard) {
+            co_return;
+        }
+    }
+    if (_inFlight.value(id) == download) {
+        _inFlight.remove(id);
+    }
+    if (download->error) {
+        std::rethrow_exception(download->error);
+    }
+}
+
+// Runs one download to its end and tells every waiting prefetch; nothing escapes unobserved.
+QCoro::Task<void> TrackDiskCache::_runDownload(PlayerTrackPayload track, std::shared_ptr<Download> download) {
+    try {
+        co_await _download(std::move(track));
+    } catch (...) {
+        download->error = std::current_exception();
+    }
+    download->isOver = true;
+    emit download->ended();
+}
+
+QCoro::Task<void> TrackDiskCache::_download(PlayerTrackPayload track) {
+    QPointer guard(this);
+    const qint64 id = track.id;
+    if (_isComplete(id)) {
+        co_return;
+    }
+    const QString part = _partFile(id);
+    removeQuietly(part);
+    AppDebug::logCache(QStringLiteral("⬇️ cache download start · id=%1 · %2").arg(id).arg(track.title));
+
+    std::optional<QString> failure;
+    try {
+        co_await _downloadPresignedToFile(track.url, part);
+    } catch (const std::exception &error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    if (!guard) {
+        co_return;
+    }
+    if (failure) {
+        AppDebug::logCache(QStringLiteral("❌ cache download failed · id=%1 · %2").arg(id).arg(*failure));
+        removeQuietly(part);
+        co_return;
+    }
+
+    const qint64 minimum = minExpectedAudioBytes(track);
+    const QFileInfo partInfo(part);
+    if (!partInfo.exists() || partInfo.size() < minimum) {
+        AppDebug::logCache(QStringLiteral("❌ cache too small · id=%1 · len=%2 · min=%3")
+                               .arg(id)
+                               .arg(partInfo.exists() ? partInfo.size() : 0)
+                               .arg(minimum));
+        removeQuietly(part);
+        co_return;
+    }
+
+    const QString suffix = cacheFileSuffixFromUrl(track.url);
+    const QString target = _pathOf(QString::number(id) + suffix);
+    try {
+        if (QFileInfo::exists(target) && !QFile::remove(target)) {
+            throw std::runtime_error("cannot replace the old audio file");
+        }
+        if (!QFile::rename(part, target)) {
+            throw std::runtime_error("cannot rename the part file");
+        }
+        OrderedJsonObject meta;
+        meta.insert(QStringLiteral("file_suffix"), suffix).insert(QStringLiteral("track"), track.toJson());
+        writeFileAtomically(_metaFile(id), meta.toJson());
+        const qint64 size = QFileInfo(target).size();
+        AppDebug::logCache(QStringLiteral("✅ cache download done · id=%1 · %2 KB · %3")
+                               .arg(id)
+                               .arg(QString::number(static_cast<double>(size) / 1024.0, 'f', 1), suffix));
+    } catch (const std::exception &error) {
+        AppDebug::logCache(QStringLiteral("❌ cache finalize failed · id=%1 · %2").arg(id).arg(error.what()));
+        removeQuietly(part);
+        removeQuietly(target);
+        co_return;
+    }
+    _touchLru(id);
+}
+
+QCoro::Task<void> TrackDiskCache::_downloadPresignedToFile(QString url, QString file) {
+    const QUrl address(url, QUrl::StrictMode);
+    if (!address.isValid() || address.scheme().isEmpty() || address.host().isEmpty()) {
+        throw AudioUrlFormatError(QStringLiteral("Invalid audio URL"), url);
+    }
+
+    // A client of its own: no API base, no token, no API headers.
+    QNetworkAccessManager network;
+    QNetworkRequest request(address);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setMaximumRedirectsAllowed(kMaxRedirects);
+    request.setRawHeader("User-Agent", kUserAgent);
+    // Qt asks for gzip unless told otherwise; the body must arrive exactly as stored.
+    request.setRawHeader("Accept-Encoding", "identity");
+
+    std::unique_ptr<QNetworkReply> reply(network.get(request));
+    reply->setReadBufferSize(kReadBufferBytes);
+
+    QFile output(file);
+    std::optional<int> finalStatus;
+    std::optional<ApiException::Kind> expired;
+    QString writeError;
+
+    QTimer connectTimer, responseTimer, bodyTimer;
+    for (QTimer *timer : {&connectTimer, &responseTimer, &bodyTimer}) {
+        timer->setSingleShot(true);
+    }
+    auto expireWith = [&](ApiException::Kind kind) {
+        expired = kind;
+        reply->abort();
+    };
+    QObject::connect(&connectTimer, &QTimer::timeout,
+                     [&] { expireWith(ApiException::Kind::ConnectionTimeout); });
+    QObject::connect(&responseTimer, &QTimer::timeout,
+                     [&] { expireWith(ApiException::Kind::ReceiveTimeout); });
+    QObject::connect(&bodyTimer, &QTimer::timeout, [&] { expireWith(ApiException::Kind::ReceiveTimeout); });
+    connectTimer.start(kConnectTimeout);
+    responseTimer.start(kResponseTimeout);
+
+    QObject::connect(reply.get(), &QNetworkReply::requestSent, [&] { connectTimer.stop(); });
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, [&] {
+        connectTimer.stop();
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!status.isValid() || finalStatus) {
+            return;
+        }
+        const int code = status.toInt();
+        if (isRedirect(code) && reply->hasRawHeader("Location")) {
+            return; // followed, or refused with an error of its own
+        }
+        finalStatus = code;
+        responseTimer.stop();
+        if (code < 200 || code > 299) {
+            AppDebug::logCache(QStringLiteral("❌ HTTP %1 · %2 · headers=%3")
+                                   .arg(code)
+                                   .arg(reply->url().host(), formatHeaders(reply->rawHeaderPairs())));
+            return;
+        }
+        if (!output.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            writeError = output.errorString();
+            reply->abort();
+            return;
+        }
+        bodyTimer.start(kBodyTimeout);
+    });
+    auto drain = [&] {
+        const QByteArray chunk = reply->readAll();
+        if (!output.isOpen() || !writeError.isEmpty()) {
+            return; // an answer that is not the audio, or a failed file: discarded
+        }
+        if (output.write(chunk) != chunk.size()) {
+            writeError = output.errorString();
+            reply->abort();
+        }
+    };
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, drain);
+
+    co_await qCoro(reply.get()).waitForFinished();
+    drain();
+    reply->disconnect();
+    connectTimer.stop();
+    responseTimer.stop();
+    bodyTimer.stop();
+    if (output.isOpen()) {
+        output.close();
+        if (writeError.isEmpty() && output.error() != QFileDevice::NoError) {
+            writeError = output.errorString();
+        }
+    }
+
+    if (expired) {
+        throw ApiException(*expired, QStringLiteral("The download timed out."), "GET", address);
+    }
+    if (!writeError.isEmpty()) {
+        throw std::runtime_error(
+            QStringLiteral("cannot write %1: %2").arg(QFileInfo(file).fileName(), writeError).toStdString());
+    }
+    if (finalStatus && (*finalStatus < 200 || *finalStatus > 299)) {
+        throw httpStatusError(*finalStatus, address, reply->rawHeaderPairs());
+    }
+    if (reply->error() != QNetworkReply::NoError || !finalStatus) {
+        // Qt names the address in some of its messages; keep the presigned query out of them.
+        QString message = reply->errorString();
+        message.replace(reply->url().toString(), withoutQuery(reply->url().toString()));
+        message.replace(address.toString(), withoutQuery(address.toString()));
+        const auto kind = reply->error() == QNetworkReply::SslHandshakeFailedError
+                              ? ApiException::Kind::BadCertificate
+                              : ApiException::Kind::ConnectionError;
+        throw ApiException(kind, message, "GET", address);
+    }
+}
+
+#include "track_disk_cache_io.moc"

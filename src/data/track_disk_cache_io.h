@@ -1,0 +1,107 @@
+#pragma once
+
+#include "domain/entities/player_track_payload.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+#include <qcoro/qcorotask.h>
+
+// A download address that cannot be used: it does not parse, or has no scheme or no host.
+// The text names the address without its query, which may hold a presigned signature.
+class AudioUrlFormatError : public std::runtime_error {
+public:
+    AudioUrlFormatError(const QString &message, QString source);
+    // The address as it was given.
+    const QString &source() const { return _source; }
+
+private:
+    QString _source;
+};
+
+// Complete copies of played and prefetched tracks in the folder "orvanta_track_cache" of the
+// application support directory, so a track can start without the network and the player can
+// keep playing when the server cannot be reached. Per track N: N.json (the track record), the
+// audio file N + suffix, and N.part while it downloads; "lru_order.json" lists the complete
+// tracks, most recently used first, at most kCapacity of them.
+//
+// Files are small and read and written on the event loop; the order file and the meta files
+// are replaced atomically, so a crash or power cut never leaves a half-written one.
+class TrackDiskCache : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kCapacity = 100;
+
+    explicit TrackDiskCache(QObject *parent = nullptr);
+    ~TrackDiskCache() override;
+
+    // Finds or creates the folder and repairs the order from its contents; later calls do nothing.
+    QCoro::Task<void> ensureInitialized();
+
+    // The path of the track's complete audio file; an undersized one is purged.
+    QCoro::Task<std::optional<QString>> audioPathIfReady(qint64 id);
+    // The stored record of a complete track; a track whose record or size is wrong is purged.
+    QCoro::Task<std::optional<PlayerTrackPayload>> readPayloadIfReady(qint64 id);
+    // A complete track chosen at random among those in `allowed` (any when none), except `excluded`.
+    QCoro::Task<std::optional<PlayerTrackPayload>> randomCompletePayload(std::optional<QSet<qint64>> allowed,
+                                                                         std::optional<qint64> excluded);
+    // Moves a complete track to the front of the order.
+    QCoro::Task<void> recordPlaybackHit(qint64 id);
+    // Removes the track's files and its place in the order.
+    QCoro::Task<void> purgeTrack(qint64 id);
+    // Completes when the track is complete in the cache or its download has ended. Two calls for
+    // the same track share one download.
+    QCoro::Task<void> prefetch(PlayerTrackPayload track);
+
+    static QString cacheFileSuffixFromUrl(const QString &url);
+    static qint64 minExpectedAudioBytes(const PlayerTrackPayload &track);
+
+    // The folder, or an empty text before ensureInitialized.
+    QString directory() const { return _folder.value_or(QString()); }
+
+private:
+    struct Download;
+
+    // The operations without a wait, behind the asynchronous interface.
+    void _initialize();
+    void _purge(qint64 id);
+    std::optional<QString> _audioPathIfReady(qint64 id);
+    std::optional<PlayerTrackPayload> _readPayloadIfReady(qint64 id);
+
+    const QString &_dir() const;
+    QString _orderFile() const;
+    QString _metaFile(qint64 id) const;
+    QString _partFile(qint64 id) const;
+    QString _pathOf(const QString &fileName) const;
+
+    QList<qint64> _readOrder() const;
+    void _writeOrder(const QList<qint64> &ids) const;
+    void _touchLru(qint64 id);
+    void _evictExcess(QList<qint64> &ids);
+    void _removeFromOrder(qint64 id);
+    void _deleteTrackFilesOnly(qint64 id);
+    void _reconcileOrder();
+
+    std::optional<QJsonObject> _readMetaMap(qint64 id) const;
+    static PlayerTrackPayload _payloadFromMetaMap(const QJsonObject &meta);
+    static QString _fileSuffixFromMetaMap(const QJsonObject &meta);
+    std::optional<QString> _resolveAudioFile(qint64 id, const QJsonObject &meta) const;
+    bool _isComplete(qint64 id) const;
+    std::optional<QString> _findAudioFileSync(qint64 id) const;
+    bool _isCompleteSync(qint64 id) const;
+
+    QCoro::Task<void> _runDownload(PlayerTrackPayload track, std::shared_ptr<Download> download);
+    QCoro::Task<void> _download(PlayerTrackPayload track);
+    static QCoro::Task<void> _downloadPresignedToFile(QString url, QString file);
+
+    std::optional<QString> _folder;
+    QHash<qint64, std::shared_ptr<Download>> _inFlight;
+};

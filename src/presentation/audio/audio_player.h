@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+#include <optional>
+#include <stdexcept>
+
+#include <qcoro/qcorotask.h>
+
+enum class ProcessingState {
+    // Nothing loaded.
+    Idle,
+    Loading,
+    // Waiting for data; cannot play on for now.
+    Buffering,
+    // Loaded and able to play.
+    Ready,
+    // Played to its end.
+    Completed,
+};
+
+struct AudioPlayerState {
+    bool playing = false;
+    ProcessingState processingState = ProcessingState::Idle;
+
+    bool operator==(const AudioPlayerState &) const = default;
+};
+
+// What to play: a local file URI or a stream URL, and a tag that names it ("track-42").
+struct AudioSource {
+    QUrl uri;
+    QString tag;
+};
+
+// An error reported by the player's error stream.
+struct AudioPlayerError {
+    int code = 0;
+    QString message;
+    // Index of the item that failed; none when nothing was loaded.
+    std::optional<int> index;
+};
+
+// A source that the player could not load.
+class AudioPlayerException : public std::runtime_error {
+public:
+    AudioPlayerException(int code, const QString &message)
+        : std::runtime_error(message.toStdString())
+        , _code(code) {}
+    int code() const { return _code; }
+
+private:
+    int _code;
+};
+
+// The platform audio player, reduced to what the playback engine uses. The state, position,
+// duration and error signals are its event streams; the getters give their latest values.
+class AudioPlayer : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // Loads the source paused and completes when it is ready to play; fails with
+    // AudioPlayerException when it cannot be loaded, or when another load or a stop replaces it.
+    virtual QCoro::Task<void> setAudioSource(AudioSource source) = 0;
+    // Complete when the request has been accepted.
+    virtual QCoro::Task<void> play() = 0;
+    virtual QCoro::Task<void> pause() = 0;
+    // Stops and unloads the source: the player is idle afterwards.
+    virtual QCoro::Task<void> stop() = 0;
+    virtual QCoro::Task<void> seek(std::chrono::milliseconds position) = 0;
+    // 0.0 to 1.0.
+    virtual QCoro::Task<void> setVolume(double volume) = 0;
+    // Releases the player for good; nothing is called afterwards.
+    virtual QCoro::Task<void> dispose() = 0;
+
+    virtual AudioPlayerState playerState() const = 0;
+    virtual std::chrono::milliseconds position() const = 0;
+    virtual std::optional<std::chrono::milliseconds> duration() const = 0;
+    virtual double volume() const = 0;
+
+    bool playing() const { return playerState().playing; }
+    ProcessingState processingState() const { return playerState().processingState; }
+
+signals:
+    // Sent when the playing flag or the processing state changes.
+    void playerStateChanged(AudioPlayerState state);
+    void positionChanged(std::chrono::milliseconds position);
+    // Sent when the length of the loaded audio changes; none when it is unknown.
+    void durationChanged(std::optional<std::chrono::milliseconds> duration);
+    void errorOccurred(AudioPlayerError error);
+};

@@ -1,0 +1,662 @@
+#include "playback_coordinator.h"
+
+#include "core/api_exception.h"
+#include "core/app_debug.h"
+#include "data/player_volume_store.h"
+#include "detached_task.h"
+#include "domain/repositories/player_repository.h"
+
+#include <algorithm>
+#include <limits>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto kDefaultHeartbeatPeriod = 30s;
+// The longest period a QTimer can hold.
+constexpr qint64 kLongestTimerSeconds = std::numeric_limits<int>::max() / 1000;
+// skipToPrevious goes back to the previous track up to this position, and restarts after it.
+constexpr auto kPreviousTrackWindow = 3s;
+constexpr qint64 kPositionSecondsCap = std::numeric_limits<qint32>::max();
+
+bool isUnauthorized(const ApiException &error) {
+    return error.statusCode() == 401;
+}
+
+} // namespace
+
+PlaybackCoordinator::BusySection::BusySection(PlaybackCoordinator *owner)
+    : _owner(owner) {
+    owner->_enterBusy();
+}
+
+PlaybackCoordinator::BusySection::~BusySection() {
+    if (_owner) {
+        _owner->_exitBusy();
+    }
+}
+
+PlaybackCoordinator::PlaybackCoordinator(PlayerRepository *repository, AudioPlayer *audioPlayer,
+                                         std::function<void()> onChange, std::function<void()> onVenueState,
+                                         PlaybackTimeouts timeouts, QObject *parent)
+    : QObject(parent)
+    , _repository(repository)
+    , _audioPlayer(audioPlayer)
+    , _onChange(std::move(onChange))
+    , _onVenueState(std::move(onVenueState))
+    , _timeouts(timeouts) {
+    connect(&_heartbeatTimer, &QTimer::timeout, this,
+            [this] { startDetached(_heartbeatTick(), QStringLiteral("heartbeat")); });
+    _errorSubscription =
+        connect(_audioPlayer, &AudioPlayer::errorOccurred, this, [](const AudioPlayerError &error) {
+            AppDebug::logPlayer(QStringLiteral("❌ player error · code=%1 · %2 · index=%3")
+                                    .arg(error.code)
+                                    .arg(error.message, error.index ? QString::number(*error.index)
+                                                                    : QStringLiteral("none")));
+        });
+    connect(_audioPlayer, &AudioPlayer::positionChanged, this, &PlaybackCoordinator::positionChanged);
+    connect(_audioPlayer, &AudioPlayer::playerStateChanged, this, [this](const AudioPlayerState &state) {
+        if (state.playing != _lastPlaying) {
+            _lastPlaying = state.playing;
+            emit playingChanged(state.playing);
+        }
+    });
+    connect(_audioPlayer, &AudioPlayer::durationChanged, this,
+            [this](std::optional<std::chrono::milliseconds> duration) {
+                if (duration != _lastDuration) {
+                    _lastDuration = duration;
+                    emit durationChanged(duration);
+                }
+            });
+}
+
+PlaybackCoordinator::~PlaybackCoordinator() = default;
+
+// ---- small helpers ----
+
+void PlaybackCoordinator::_notify() {
+    if (_onChange) {
+        _onChange();
+    }
+}
+
+void PlaybackCoordinator::_requestVenueStateSnapshot() {
+    if (_onVenueState) {
+        _onVenueState();
+    }
+}
+
+void PlaybackCoordinator::_enterBusy() {
+    if (++_busyDepth == 1) {
+        _notify();
+    }
+}
+
+void PlaybackCoordinator::_exitBusy() {
+    if (_busyDepth > 0) {
+        --_busyDepth;
+    }
+    _notify();
+}
+
+void PlaybackCoordinator::_pushHistory(const PlayerTrackPayload &track) {
+    _history.append(track);
+    _trimHistory();
+}
+
+void PlaybackCoordinator::_trimHistory() {
+    while (_history.size() > kHistoryLimit) {
+        _history.removeFirst();
+    }
+}
+
+std::optional<QSet<qint64>> PlaybackCoordinator::_diskRandomAllowedTrackIds() const {
+    if (!_initPayload || !_initPayload->playlist) {
+        return std::nullopt;
+    }
+    QSet<qint64> ids;
+    for (const PlaylistTrackSummary &track : _initPayload->playlist->tracks) {
+        if (track.isReady && !track.isDisabled) {
+            ids.insert(track.id);
+        }
+    }
+    return ids;
+}
+
+void PlaybackCoordinator::_clearCurrentTrack() {
+    _localFilePath.reset();
+    _currentTrack.reset();
+    _currentTrackId.reset();
+    _displayTitle.clear();
+    _embeddedCover.reset();
+    _coverUrl.reset();
+    _started = false;
+}
+
+// ---- sync getters ----
+
+std::optional<QString> PlaybackCoordinator::currentTrackTitleForSync() const {
+    const QString display = _displayTitle.trimmed();
+    if (!display.isEmpty()) {
+        return display;
+    }
+    if (_currentTrack && !_currentTrack->title.trimmed().isEmpty()) {
+        return _currentTrack->title.trimmed();
+    }
+    return std::nullopt;
+}
+
+std::optional<qint64> PlaybackCoordinator::currentPlaylistIdForSync() const {
+    if (!_initPayload || !_initPayload->playlist || _initPayload->playlist->mode == QStringLiteral("auto")) {
+        return std::nullopt;
+    }
+    return _initPayload->playlist->id;
+}
+
+bool PlaybackCoordinator::isPlayingForSync() const {
+    return _audioPlayer->playing();
+}
+
+qint64 PlaybackCoordinator::positionSecondsForSync() const {
+    const qint64 seconds = std::chrono::duration_cast<std::chrono::seconds>(_audioPlayer->position()).count();
+    return std::clamp<qint64>(seconds, 0, kPositionSecondsCap);
+}
+
+double PlaybackCoordinator::outputVolume() const {
+    return _audioPlayer->volume();
+}
+
+std::optional<std::chrono::milliseconds> PlaybackCoordinator::durationHint() const {
+    if (_currentTrack && _currentTrack->durationSeconds && *_currentTrack->durationSeconds > 0) {
+        return std::chrono::seconds(*_currentTrack->durationSeconds);
+    }
+    return std::nullopt;
+}
+
+// ---- start-up and heartbeats ----
+
+QCoro::Task<void> PlaybackCoordinator::bootstrap() {
+    QPointer guard(this);
+    co_await _diskCache.ensureInitialized();
+    if (!guard) {
+        co_return;
+    }
+    InitResponse init = co_await _repository->init();
+    if (!guard) {
+        co_return;
+    }
+    _initPayload = std::move(init);
+    const qsizetype tracksInView = _initPayload->playlist ? _initPayload->playlist->tracks.size() : 0;
+    AppDebug::logPlayer(QStringLiteral("init OK · playback=%1 · tracks in view=%2")
+                            .arg(_initPayload->playbackMode.value_or(QStringLiteral("?")))
+                            .arg(tracksInView));
+    _startHeartbeatTimer();
+}
+
+// A period of 0 or below from the server keeps the default.
+void PlaybackCoordinator::_startHeartbeatTimer() {
+    _heartbeatTimer.stop();
+    std::chrono::seconds period = kDefaultHeartbeatPeriod;
+    if (_initPayload && _initPayload->config.heartbeatIntervalSeconds > 0) {
+        period = std::chrono::seconds(
+            std::min(_initPayload->config.heartbeatIntervalSeconds, kLongestTimerSeconds));
+    }
+    _heartbeatTimer.start(period);
+}
+
+QCoro::Task<void> PlaybackCoordinator::_heartbeatTick() {
+    if (!_currentTrackId || !_audioPlayer->playing()) {
+        co_return;
+    }
+    try {
+        co_await _repository->heartbeat(QStringLiteral("playing"), *_currentTrackId);
+    } catch (...) {
+        // A heartbeat never fails anything.
+    }
+}
+
+QCoro::Task<void> PlaybackCoordinator::prepareQueue() {
+    QPointer guard(this);
+    _cancelTrackEndSubscription();
+    {
+        BusySection busy(this);
+        AppDebug::logPlayer(QStringLiteral("prepare queue · request next track…"));
+        const NextTrackResponse next = co_await _repository->nextTrack();
+        if (!guard) {
+            co_return;
+        }
+        AppDebug::logPlayer(
+            QStringLiteral("prepare queue · #%1 · %2").arg(next.track.id).arg(next.track.title));
+        co_await _prepareTrack(next.track);
+        if (!guard) {
+            co_return;
+        }
+    }
+    _subscribeToTrackEnds();
+}
+
+void PlaybackCoordinator::_subscribeToTrackEnds() {
+    _cancelTrackEndSubscription();
+    _completionSubscription =
+        connect(_audioPlayer, &AudioPlayer::playerStateChanged, this, [this](const AudioPlayerState &state) {
+            // A track end during a busy section belongs to that section's switch, not to us.
+            if (state.processingState == ProcessingState::Completed && _busyDepth < 1) {
+                startDetached(_runTrackCompletionSerialized(), QStringLiteral("track end"));
+            }
+        });
+}
+
+void PlaybackCoordinator::_cancelTrackEndSubscription() {
+    disconnect(_completionSubscription);
+    _completionSubscription = {};
+}
+
+// ---- loading tracks ----
+
+void PlaybackCoordinator::_takeTrack(const PlayerTrackPayload &track) {
+    _displayTitle = track.title;
+    _currentTrackId = track.id;
+    _embeddedCover.reset();
+    _coverUrl = track.coverUrl;
+    if (!_coverUrl && _initPayload && _initPayload->playlist) {
+        _coverUrl = _initPayload->playlist->defaultCoverUrl;
+    }
+    _currentTrack = track;
+    _started = false;
+    _notify();
+}
+
+void PlaybackCoordinator::_afterSourceReady(qint64 trackId) {
+    if (_localFilePath) {
+        startDetached(_diskCache.recordPlaybackHit(trackId), QStringLiteral("cache playback hit"));
+    }
+    _loadEmbeddedCover();
+}
+
+QCoro::Task<void> PlaybackCoordinator::_prepareTrack(PlayerTrackPayload track) {
+    QPointer guard(this);
+    _takeTrack(track);
+    co_await _applyAudioSource(track);
+    if (!guard) {
+        co_return;
+    }
+    _notify();
+    _afterSourceReady(track.id);
+    _requestVenueStateSnapshot();
+}
+
+QCoro::Task<void> PlaybackCoordinator::_beginPlaying(PlayerTrackPayload track) {
+    QPointer guard(this);
+    _takeTrack(track);
+    co_await _applyAudioSource(track);
+    if (!guard) {
+        co_return;
+    }
+    co_await _audioPlayer->play();
+    if (!guard) {
+        co_return;
+    }
+    _started = true;
+    _notify();
+    _afterSourceReady(track.id);
+    startDetached(_requestPrefetchAfterStart(track), QStringLiteral("start report"));
+    _requestVenueStateSnapshot();
+}
+
+QCoro::Task<void> PlaybackCoordinator::_switchToTrack(PlayerTrackPayload track, bool play,
+                                                      bool pushToHistory) {
+    if (_currentTrack && _currentTrack->id == track.id) {
+        co_return;
+    }
+    if (_started && _currentTrackId) {
+        startIgnoringFailure(_repository->heartbeat(QStringLiteral("finished"), *_currentTrackId));
+    }
+    if (pushToHistory && _currentTrack) {
+        _pushHistory(*_currentTrack);
+    }
+    _prefetchedNext.reset();
+    if (play) {
+        co_await _beginPlaying(std::move(track));
+    } else {
+        co_await _prepareTrack(std::move(track));
+    }
+}
+
+// Reports the start to the server, whose answer names the next track; without an answer a
+// complete cached track is chosen. The next track is then downloaded while this one plays.
+QCoro::Task<void> PlaybackCoordinator::_requestPrefetchAfterStart(PlayerTrackPayload track) {
+    QPointer guard(this);
+    std::optional<PlayerTrackPayload> next;
+    try {
+        next = (co_await _repository->playStarted(track.id)).nextTrack;
+    } catch (const ApiException &error) {
+        if (isUnauthorized(error)) {
+            throw;
+        }
+    } catch (...) {
+    }
+    if (!guard) {
+        co_return;
+    }
+    if (!next) {
+        next = co_await _diskCache.randomCompletePayload(_diskRandomAllowedTrackIds(), track.id);
+        if (!guard) {
+            co_return;
+        }
+    }
+    _prefetchedNext = next;
+    if (!next) {
+        AppDebug::logPlayer(QStringLiteral("prefetch · no next track (API empty / offline pool empty)"));
+        co_return;
+    }
+    AppDebug::logPlayer(
+        QStringLiteral("prefetch · next #%1 · %2 · starting cache download").arg(next->id).arg(next->title));
+    startDetached(_diskCache.prefetch(*next), QStringLiteral("prefetch"));
+}
+
+// ---- user actions ----
+
+QCoro::Task<void> PlaybackCoordinator::skipToNext() {
+    QPointer guard(this);
+    BusySection busy(this);
+    try {
+        const bool wasPlaying = _audioPlayer->playing();
+        const std::optional<QSet<qint64>> allowed = _diskRandomAllowedTrackIds();
+        const std::optional<PlayerTrackPayload> prefetched = std::exchange(_prefetchedNext, std::nullopt);
+        std::optional<PlayerTrackPayload> candidate = prefetched;
+        if (candidate && allowed && !allowed->contains(candidate->id)) {
+            candidate.reset();
+        }
+        if (!candidate) {
+            bool offline = false;
+            try {
+                candidate = (co_await _repository->nextTrack()).track;
+            } catch (const ApiException &error) {
+                if (isUnauthorized(error)) {
+                    throw;
+                }
+                offline = true;
+            } catch (const std::exception &) {
+                offline = true;
+            }
+            if (!guard) {
+                co_return;
+            }
+            if (offline) {
+                candidate = co_await _diskCache.randomCompletePayload(allowed, _currentTrackId);
+                if (!guard) {
+                    co_return;
+                }
+            }
+        }
+        if (candidate) {
+            if (prefetched && prefetched->id == candidate->id) {
+                co_await _diskCache.prefetch(*candidate);
+                if (!guard) {
+                    co_return;
+                }
+            }
+            co_await _switchToTrack(*candidate, wasPlaying, true);
+        }
+    } catch (const ApiException &error) {
+        if (isUnauthorized(error)) {
+            throw;
+        }
+    }
+}
+
+QCoro::Task<void> PlaybackCoordinator::skipToPrevious() {
+    QPointer guard(this);
+    if (_audioPlayer->position() <= kPreviousTrackWindow && !_history.isEmpty()) {
+        PlayerTrackPayload previous = _history.takeLast();
+        const bool wasPlaying = _audioPlayer->playing();
+        BusySection busy(this);
+        co_await _switchToTrack(std::move(previous), wasPlaying, false);
+        co_return;
+    }
+    co_await _audioPlayer->seek(0ms);
+    if (!guard) {
+        co_return;
+    }
+    _notify();
+    _requestVenueStateSnapshot();
+}
+
+QCoro::Task<void> PlaybackCoordinator::playTrackFromPlaylist(qint64 trackId) {
+    QPointer guard(this);
+    if (_currentTrackId == trackId) {
+        co_await _audioPlayer->seek(0ms);
+        if (!guard) {
+            co_return;
+        }
+        _notify();
+        _requestVenueStateSnapshot();
+        co_return;
+    }
+    std::optional<PlayerTrackPayload> track = co_await _diskCache.readPayloadIfReady(trackId);
+    if (!guard) {
+        co_return;
+    }
+    BusySection busy(this);
+    if (!track) {
+        track = (co_await _repository->trackPlayback(trackId)).track;
+        if (!guard) {
+            co_return;
+        }
+    }
+    co_await _switchToTrack(*track, _audioPlayer->playing(), true);
+}
+
+QCoro::Task<void> PlaybackCoordinator::changePlaylist(std::optional<qint64> playlistId) {
+    QPointer guard(this);
+    AppDebug::logPlayer(
+        QStringLiteral("switch playback · %1")
+            .arg(playlistId ? QStringLiteral("playlist #%1").arg(*playlistId) : QStringLiteral("autoplay")));
+    {
+        BusySection busy(this);
+        co_await _repository->selectPlaylist(playlistId);
+        if (!guard) {
+            co_return;
+        }
+        co_await bootstrap();
+        if (!guard) {
+            co_return;
+        }
+        _cancelTrackEndSubscription();
+        _prefetchedNext.reset();
+        _history.clear();
+        _resumeTarget.reset();
+        co_await _mainStopForSourceChange();
+        if (!guard) {
+            co_return;
+        }
+        _clearCurrentTrack();
+        _notify();
+        co_await prepareQueue();
+        if (!guard) {
+            co_return;
+        }
+    }
+    _requestVenueStateSnapshot();
+}
+
+QCoro::Task<void> PlaybackCoordinator::userPressedPlayOrResume() {
+    QPointer guard(this);
+    if (_audioPlayer->playing()) {
+        co_return;
+    }
+    co_await _audioPlayer->play();
+    if (!guard) {
+        co_return;
+    }
+    // A track that was loaded but never started reports its start now.
+    if (_currentTrack && !_started) {
+        _started = true;
+        startDetached(_requestPrefetchAfterStart(*_currentTrack), QStringLiteral("start report"));
+    }
+    _notify();
+    _requestVenueStateSnapshot();
+}
+
+QCoro::Task<void> PlaybackCoordinator::pause() {
+    QPointer guard(this);
+    co_await _audioPlayer->pause();
+    if (guard) {
+        _requestVenueStateSnapshot();
+    }
+}
+
+QCoro::Task<void> PlaybackCoordinator::seek(std::chrono::milliseconds position) {
+    QPointer guard(this);
+    co_await _audioPlayer->seek(position);
+    if (guard) {
+        _requestVenueStateSnapshot();
+    }
+}
+
+QCoro::Task<void> PlaybackCoordinator::stop() {
+    QPointer guard(this);
+    co_await _mainStopForSourceChange();
+    if (!guard) {
+        co_return;
+    }
+    _clearCurrentTrack();
+    _notify();
+    _requestVenueStateSnapshot();
+}
+
+QCoro::Task<void> PlaybackCoordinator::setAppVolume(double volume) {
+    QPointer guard(this);
+    const double clamped = std::clamp(volume, 0.0, 1.0);
+    co_await _audioPlayer->setVolume(clamped);
+    if (!guard) {
+        co_return;
+    }
+    PlayerVolumeStore::write(clamped);
+    _notify();
+    _requestVenueStateSnapshot();
+}
+
+// ---- track ends ----
+
+QCoro::Task<void> PlaybackCoordinator::_runTrackCompletionSerialized() {
+    QPointer guard(this);
+    const AsyncLock::Guard lock = co_await _completionLock.acquire();
+    if (!guard) {
+        co_return;
+    }
+    // A track end queued behind another one is stale once a new track has been loaded.
+    if (_audioPlayer->processingState() != ProcessingState::Completed) {
+        co_return;
+    }
+    try {
+        co_await _onTrackCompleted();
+    } catch (const ApiException &) {
+        // The server could not be asked; the player stays at the end of the track.
+    }
+}
+
+QCoro::Task<void> PlaybackCoordinator::_onTrackCompleted() {
+    QPointer guard(this);
+    AppDebug::logPlayer(QStringLiteral("⏭️ track ended · pick next…"));
+    if (_currentTrackId) {
+        startIgnoringFailure(_repository->heartbeat(QStringLiteral("finished"), *_currentTrackId));
+    }
+
+    if (_resumeTarget) {
+        // The end of a remotely chosen track: back to the playlist it interrupted.
+        const qint64 target = *std::exchange(_resumeTarget, std::nullopt);
+        const std::optional<qint64> playlistId = target == 0 ? std::nullopt : std::optional(target);
+        BusySection busy(this);
+        co_await _repository->selectPlaylist(playlistId);
+        if (!guard) {
+            co_return;
+        }
+        co_await bootstrap();
+        if (!guard) {
+            co_return;
+        }
+        const NextTrackResponse next = co_await _repository->nextTrack();
+        if (!guard) {
+            co_return;
+        }
+        co_await _beginPlaying(next.track);
+        co_return;
+    }
+
+    const std::optional<QSet<qint64>> allowed = _diskRandomAllowedTrackIds();
+    std::optional<PlayerTrackPayload> candidate = std::exchange(_prefetchedNext, std::nullopt);
+    const std::optional<qint64> prefetchedId = candidate ? std::optional(candidate->id) : std::nullopt;
+    if (candidate && allowed && !allowed->contains(candidate->id)) {
+        candidate.reset();
+    }
+    if (!candidate) {
+        bool offline = false;
+        try {
+            candidate = (co_await _repository->nextTrack()).track;
+        } catch (const ApiException &error) {
+            if (isUnauthorized(error)) {
+                throw;
+            }
+            offline = true;
+        } catch (const std::exception &) {
+            offline = true;
+        }
+        if (!guard) {
+            co_return;
+        }
+        if (offline) {
+            candidate = co_await _diskCache.randomCompletePayload(allowed, _currentTrackId);
+            if (!guard) {
+                co_return;
+            }
+            // The ended track may play again when it is the only one there is.
+            if (!candidate && _currentTrackId) {
+                candidate = co_await _diskCache.randomCompletePayload(allowed, std::nullopt);
+                if (!guard) {
+                    co_return;
+                }
+            }
+        }
+    }
+    if (!candidate) {
+        AppDebug::logPlayer(QStringLiteral("⏭️ no next track available"));
+        co_return;
+    }
+    if (prefetchedId == candidate->id) {
+        co_await _diskCache.prefetch(*candidate);
+        if (!guard) {
+            co_return;
+        }
+    }
+    AppDebug::logPlayer(
+        QStringLiteral("⏭️ auto-advance · #%1 · %2").arg(candidate->id).arg(candidate->title));
+    if (_currentTrack) {
+        _pushHistory(*_currentTrack);
+    }
+    BusySection busy(this);
+    co_await _beginPlaying(*candidate);
+}
+
+// ---- disposal ----
+
+QCoro::Task<void> PlaybackCoordinator::dispose() {
+    QPointer guard(this);
+    _heartbeatTimer.stop();
+    _cancelTrackEndSubscription();
+    disconnect(_errorSubscription);
+    _localFilePath.reset();
+    const AsyncLock::Guard lock = co_await _audioLock.acquire();
+    if (!guard) {
+        co_return;
+    }
+    try {
+        co_await _audioPlayer->stop();
+    } catch (...) {
+    }
+    if (!guard) {
+        co_return;
+    }
+    co_await _audioPlayer->dispose();
+}

@@ -1,0 +1,185 @@
+#pragma once
+
+#include "audio_player.h"
+#include "core/async_lock.h"
+#include "data/track_disk_cache_io.h"
+#include "domain/entities/init_response.h"
+#include "domain/entities/player_track_payload.h"
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+class PlayerRepository;
+
+// Upper bounds for a new audio source: the player accepting it, then its decoder becoming ready.
+struct PlaybackTimeouts {
+    std::chrono::milliseconds sourceSet = std::chrono::seconds(60);
+    std::chrono::milliseconds decoderReady = std::chrono::seconds(90);
+};
+
+// The playback engine of the player role. It decides what plays: it asks the server for the
+// next track, falls back to complete tracks of its disk cache when the server cannot be
+// reached, keeps a history for going back and the next track prefetched, reports what plays
+// (play-started, heartbeats) and applies remote commands.
+//
+// While any operation runs the coordinator is busy (busyDepth() > 0): the player screen absorbs
+// input and track ends are ignored. Changes of the audio source are serialised by the audio
+// lock, track ends by the completion lock.
+class PlaybackCoordinator : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kHistoryLimit = 50;
+
+    // `onChange`: the state changed, redraw. `onVenueState`: push the playback state to the
+    // server now. The audio player must outlive the coordinator; dispose() releases it.
+    PlaybackCoordinator(PlayerRepository *repository, AudioPlayer *audioPlayer,
+                        std::function<void()> onChange, std::function<void()> onVenueState,
+                        PlaybackTimeouts timeouts = {}, QObject *parent = nullptr);
+    ~PlaybackCoordinator() override;
+
+    QCoro::Task<void> bootstrap();
+    // Loads the server's next track, paused, and starts following track ends.
+    QCoro::Task<void> prepareQueue();
+    // Selects a playlist (none: autoplay) and loads its first track, paused.
+    QCoro::Task<void> changePlaylist(std::optional<qint64> playlistId);
+    QCoro::Task<void> skipToNext();
+    QCoro::Task<void> skipToPrevious();
+    QCoro::Task<void> playTrackFromPlaylist(qint64 trackId);
+    QCoro::Task<void> userPressedPlayOrResume();
+    QCoro::Task<void> pause();
+    QCoro::Task<void> stop();
+    QCoro::Task<void> seek(std::chrono::milliseconds position);
+    // Clamped to 0..1, applied and stored.
+    QCoro::Task<void> setAppVolume(double volume);
+    // Applies remote commands ({"id", "type", "payload"}) one after another; returns the ids of
+    // those applied, to be acknowledged.
+    QCoro::Task<QList<qint64>> applyRemoteCommands(QJsonArray commands);
+    // Stops timers and listeners, then stops and releases the audio player.
+    QCoro::Task<void> dispose();
+
+    // What the periodic sync reports.
+    std::optional<QString> currentTrackTitleForSync() const;
+    std::optional<qint64> currentPlaylistIdForSync() const;
+    bool isPlayingForSync() const;
+    qint64 positionSecondsForSync() const;
+    double outputVolume() const;
+    // The current track's own duration, before the audio reports one.
+    std::optional<std::chrono::milliseconds> durationHint() const;
+
+    const std::optional<InitResponse> &initPayload() const { return _initPayload; }
+    const std::optional<PlayerTrackPayload> &currentTrack() const { return _currentTrack; }
+    std::optional<qint64> currentTrackId() const { return _currentTrackId; }
+    // "" when nothing is loaded; may come from the file's own tags.
+    const QString &displayTitle() const { return _displayTitle; }
+    const std::optional<QString> &coverUrl() const { return _coverUrl; }
+    const std::optional<QByteArray> &embeddedCover() const { return _embeddedCover; }
+    // Set while the current source is a cached file.
+    const std::optional<QString> &localFilePath() const { return _localFilePath; }
+    bool started() const { return _started; }
+    const std::optional<PlayerTrackPayload> &prefetchedNext() const { return _prefetchedNext; }
+    // The playlist to return to after a remotely chosen track (0: autoplay).
+    std::optional<qint64> resumeTarget() const { return _resumeTarget; }
+    // Oldest first.
+    const QList<PlayerTrackPayload> &history() const { return _history; }
+    int busyDepth() const { return _busyDepth; }
+    TrackDiskCache &diskCache() { return _diskCache; }
+
+signals:
+    // The audio player's position.
+    void positionChanged(std::chrono::milliseconds position);
+    // Only changes are sent.
+    void playingChanged(bool playing);
+    // The length of the loaded audio; only changes are sent.
+    void durationChanged(std::optional<std::chrono::milliseconds> duration);
+
+private:
+    // A busy section: holds the coordinator busy for its lifetime, also when it ends by an
+    // exception.
+    class BusySection {
+    public:
+        explicit BusySection(PlaybackCoordinator *owner);
+        ~BusySection();
+        BusySection(const BusySection &) = delete;
+        BusySection &operator=(const BusySection &) = delete;
+
+    private:
+        QPointer<PlaybackCoordinator> _owner;
+    };
+
+    void _notify();
+    void _requestVenueStateSnapshot();
+    void _enterBusy();
+    void _exitBusy();
+    void _pushHistory(const PlayerTrackPayload &track);
+    void _trimHistory();
+    std::optional<QSet<qint64>> _diskRandomAllowedTrackIds() const;
+
+    void _startHeartbeatTimer();
+    QCoro::Task<void> _heartbeatTick();
+    void _subscribeToTrackEnds();
+    void _cancelTrackEndSubscription();
+    void _clearCurrentTrack();
+
+    void _takeTrack(const PlayerTrackPayload &track);
+    void _afterSourceReady(qint64 trackId);
+    QCoro::Task<void> _prepareTrack(PlayerTrackPayload track);
+    QCoro::Task<void> _beginPlaying(PlayerTrackPayload track);
+    QCoro::Task<void> _switchToTrack(PlayerTrackPayload track, bool play, bool pushToHistory);
+    QCoro::Task<void> _requestPrefetchAfterStart(PlayerTrackPayload track);
+    QCoro::Task<void> _runTrackCompletionSerialized();
+    QCoro::Task<void> _onTrackCompleted();
+
+    // Audio sources.
+    QCoro::Task<AudioSource> _buildMainSource(PlayerTrackPayload track);
+    QCoro::Task<void> _applyAudioSource(PlayerTrackPayload track);
+    QCoro::Task<void> _awaitDecoderReadyAfterSourceSet(PlayerTrackPayload track);
+    QCoro::Task<void> _mainStopForSourceChange();
+    void _loadEmbeddedCover();
+    void _readEmbeddedCoverFromFile(const QString &file);
+
+    // Remote commands.
+    QCoro::Task<void> _applyRemoteCommand(QString type, QJsonObject payload);
+    QCoro::Task<void> _playRemoteTrack(qint64 trackId, qint64 resumePlaylistId);
+
+    PlayerRepository *_repository;
+    AudioPlayer *_audioPlayer;
+    std::function<void()> _onChange;
+    std::function<void()> _onVenueState;
+    PlaybackTimeouts _timeouts;
+    TrackDiskCache _diskCache;
+
+    std::optional<InitResponse> _initPayload;
+    std::optional<PlayerTrackPayload> _currentTrack;
+    std::optional<qint64> _currentTrackId;
+    QString _displayTitle;
+    std::optional<QString> _coverUrl;
+    std::optional<QByteArray> _embeddedCover;
+    std::optional<QString> _localFilePath;
+    bool _started = false;
+    std::optional<PlayerTrackPayload> _prefetchedNext;
+    std::optional<qint64> _resumeTarget;
+    QList<PlayerTrackPayload> _history;
+    int _busyDepth = 0;
+
+    QTimer _heartbeatTimer;
+    QMetaObject::Connection _completionSubscription;
+    QMetaObject::Connection _errorSubscription;
+    AsyncLock _audioLock;
+    AsyncLock _completionLock;
+
+    bool _lastPlaying = false;
+    std::optional<std::chrono::milliseconds> _lastDuration;
+};

@@ -1,0 +1,185 @@
+// Turning a track into a ready audio source: the complete cached file when there is one,
+// otherwise the stream, guarded by time-outs, with a fall back from a damaged file to the stream.
+
+#include "playback_coordinator.h"
+
+#include "core/app_debug.h"
+#include "core/task_timeout.h"
+#include "embedded_tags.h"
+
+#include <QDeadlineTimer>
+
+#include <qcoro/qcorosignal.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Sources are made outside coroutine bodies: GCC 12 destroys a braced temporary, or the operand
+// of a ?:, inside a co_await expression twice.
+AudioSource streamSource(const PlayerTrackPayload &track) {
+    return AudioSource{QUrl(track.url), QStringLiteral("track-%1").arg(track.id)};
+}
+
+AudioSource mainSource(const PlayerTrackPayload &track, const std::optional<QString> &cachedFile) {
+    AudioSource source = streamSource(track);
+    if (cachedFile) {
+        source.uri = QUrl::fromLocalFile(*cachedFile);
+    }
+    return source;
+}
+
+QString describe(const std::exception_ptr &failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception &error) {
+        return QString::fromUtf8(error.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+qint64 wholeSeconds(std::chrono::milliseconds duration) {
+    return std::chrono::duration_cast<std::chrono::seconds>(duration).count();
+}
+
+bool isDecoderReady(ProcessingState state) {
+    return state == ProcessingState::Ready || state == ProcessingState::Completed;
+}
+
+} // namespace
+
+QCoro::Task<AudioSource> PlaybackCoordinator::_buildMainSource(PlayerTrackPayload track) {
+    QPointer guard(this);
+    const std::optional<QString> path = co_await _diskCache.audioPathIfReady(track.id);
+    if (guard) {
+        _localFilePath = path;
+    }
+    co_return mainSource(track, path);
+}
+
+QCoro::Task<void> PlaybackCoordinator::_applyAudioSource(PlayerTrackPayload track) {
+    QPointer guard(this);
+    const AsyncLock::Guard lock = co_await _audioLock.acquire();
+    if (!guard) {
+        co_return;
+    }
+    const AudioSource source = co_await _buildMainSource(track);
+    if (!guard) {
+        co_return;
+    }
+    const bool fromFile = _localFilePath.has_value();
+
+    std::exception_ptr failure;
+    bool timedOut = false;
+    try {
+        co_await withTimeout(_audioPlayer->setAudioSource(source), _timeouts.sourceSet);
+        AppDebug::logPlayer(QStringLiteral("source set · #%1 · %2 · await decoder…")
+                                .arg(track.id)
+                                .arg(fromFile ? QStringLiteral("📁 file") : QStringLiteral("🌐 stream")));
+        co_await _awaitDecoderReadyAfterSourceSet(track);
+    } catch (const TimeoutError &) {
+        timedOut = true;
+        failure = std::current_exception();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!guard || !failure) {
+        co_return;
+    }
+
+    if (timedOut) {
+        // No fall back after a hang, not even from a file: the player is stopped and the load fails.
+        AppDebug::logPlayer(QStringLiteral("❌ setAudioSource hang · #%1 · %2s timeout")
+                                .arg(track.id)
+                                .arg(wholeSeconds(_timeouts.sourceSet)));
+        try {
+            co_await _audioPlayer->stop();
+        } catch (...) {
+        }
+        std::rethrow_exception(failure);
+    }
+    if (!fromFile) {
+        AppDebug::logPlayer(
+            QStringLiteral("❌ setAudioSource failed · #%1 · %2").arg(track.id).arg(describe(failure)));
+        std::rethrow_exception(failure);
+    }
+
+    AppDebug::logPlayer(QStringLiteral("⚠️ file open failed · #%1 · %2 · fallback → stream")
+                            .arg(track.id)
+                            .arg(describe(failure)));
+    co_await _diskCache.purgeTrack(track.id);
+    if (!guard) {
+        co_return;
+    }
+    _localFilePath.reset();
+    std::exception_ptr fallbackFailure;
+    try {
+        co_await _audioPlayer->setAudioSource(streamSource(track));
+        co_await _awaitDecoderReadyAfterSourceSet(track);
+    } catch (...) {
+        fallbackFailure = std::current_exception();
+    }
+    if (guard && fallbackFailure) {
+        AppDebug::logPlayer(QStringLiteral("❌ stream fallback failed · #%1 · %2")
+                                .arg(track.id)
+                                .arg(describe(fallbackFailure)));
+        std::rethrow_exception(fallbackFailure);
+    }
+}
+
+QCoro::Task<void> PlaybackCoordinator::_awaitDecoderReadyAfterSourceSet(PlayerTrackPayload track) {
+    QPointer guard(this);
+    const QDeadlineTimer deadline(_timeouts.decoderReady);
+    // The current state counts; after each change the latest state is what matters.
+    while (!isDecoderReady(_audioPlayer->processingState())) {
+        const auto remaining = std::max(
+            0ms, std::chrono::duration_cast<std::chrono::milliseconds>(deadline.remainingTimeAsDuration()));
+        const auto changed = co_await qCoro(_audioPlayer, &AudioPlayer::playerStateChanged, remaining);
+        if (!guard) {
+            co_return;
+        }
+        if (!changed) {
+            AppDebug::logPlayer(QStringLiteral("❌ decoder not ready · #%1 · %2s timeout")
+                                    .arg(track.id)
+                                    .arg(wholeSeconds(_timeouts.decoderReady)));
+            throw TimeoutError(_timeouts.decoderReady);
+        }
+    }
+}
+
+QCoro::Task<void> PlaybackCoordinator::_mainStopForSourceChange() {
+    QPointer guard(this);
+    const AsyncLock::Guard lock = co_await _audioLock.acquire();
+    if (!guard) {
+        co_return;
+    }
+    try {
+        co_await _audioPlayer->stop();
+    } catch (...) {
+    }
+}
+
+void PlaybackCoordinator::_loadEmbeddedCover() {
+    if (_localFilePath) {
+        _readEmbeddedCoverFromFile(*_localFilePath);
+    }
+}
+
+// Reads the file's own title and first picture; an unreadable file changes nothing.
+void PlaybackCoordinator::_readEmbeddedCoverFromFile(const QString &file) {
+    const std::optional<EmbeddedTags> tags = readEmbeddedTags(file);
+    if (!tags) {
+        return;
+    }
+    const QString tagTitle = tags->title.trimmed();
+    if (_displayTitle.trimmed().isEmpty() && !tagTitle.isEmpty()) {
+        _displayTitle = tagTitle;
+    }
+    if (!tags->firstPicture.isEmpty()) {
+        _embeddedCover = tags->firstPicture;
+    }
+    if (_embeddedCover || !_displayTitle.isEmpty()) {
+        _notify();
+    }
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "audio_player.h"
+
+#include <QMediaPlayer>
+
+#include <memory>
+
+class QAudioOutput;
+
+// The audio player on Qt Multimedia (QMediaPlayer with a QAudioOutput), GStreamer backend.
+//
+// Processing states follow the media status: no media and invalid media are idle, loading is
+// loading, buffering and stalled are buffering, loaded and buffered are ready, end of media is
+// completed. Playing is QMediaPlayer's playing state.
+class QtAudioPlayer final : public AudioPlayer {
+    Q_OBJECT
+public:
+    explicit QtAudioPlayer(QObject *parent = nullptr);
+    ~QtAudioPlayer() override;
+
+    // Qt 6.4's FFmpeg backend crashes without an audio device and deadlocks against an
+    // in-process HTTP server. The backend is chosen once per process, by the first media object:
+    // call this before any is made (the constructor calls it too).
+    static void selectMediaBackend();
+
+    QCoro::Task<void> setAudioSource(AudioSource source) override;
+    QCoro::Task<void> play() override;
+    QCoro::Task<void> pause() override;
+    QCoro::Task<void> stop() override;
+    QCoro::Task<void> seek(std::chrono::milliseconds position) override;
+    QCoro::Task<void> setVolume(double volume) override;
+    QCoro::Task<void> dispose() override;
+
+    AudioPlayerState playerState() const override { return _state; }
+    std::chrono::milliseconds position() const override;
+    std::optional<std::chrono::milliseconds> duration() const override { return _duration; }
+    double volume() const override;
+
+private:
+    struct PendingLoad;
+
+    void onMediaStatusChanged(QMediaPlayer::MediaStatus status);
+    void onError(QMediaPlayer::Error error, const QString &message);
+    void onDurationChanged(qint64 milliseconds);
+    void publishState();
+    void settlePendingLoad(std::optional<AudioPlayerException> failure);
+
+    QMediaPlayer *_player = nullptr;
+    QAudioOutput *_output = nullptr;
+    AudioPlayerState _state;
+    std::optional<std::chrono::milliseconds> _duration;
+    std::shared_ptr<PendingLoad> _pendingLoad;
+};

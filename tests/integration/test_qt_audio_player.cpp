@@ -1,0 +1,248 @@
+// The real audio player (Qt Multimedia on GStreamer, into a PulseAudio null sink), alone and
+// driven by the coordinator.
+
+#include "presentation/audio/playback_coordinator.h"
+#include "presentation/audio/qt_audio_player.h"
+#include "support/loopback_http_server.h"
+#include "support/playback/audio_fixtures.h"
+#include "support/playback/fake_player_repository.h"
+#include "support/playback/log_capture.h"
+#include "support/task_runner.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+using audio_fixtures::track;
+using test_support::runTask;
+
+namespace {
+
+const QByteArray kPng = QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(64, 'p');
+
+} // namespace
+
+class TestQtAudioPlayer : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> _dataHome;
+    std::unique_ptr<LogCapture> _log;
+    std::unique_ptr<LoopbackHttpServer> _server;
+    std::unique_ptr<QtAudioPlayer> _player;
+
+    QString writeAudio(const QString &name, const QByteArray &bytes) {
+        const QString path = _dataHome->filePath(name);
+        audio_fixtures::writeFile(path, bytes);
+        return path;
+    }
+
+    QString serveAudio(const QString &path, const QByteArray &bytes) {
+        LoopbackHttpServer::Reply reply;
+        reply.body = bytes;
+        reply.contentType = path.endsWith(QStringLiteral(".wav")) ? "audio/wav" : "audio/mpeg";
+        _server->on("GET", path, reply);
+        return _server->origin() + path;
+    }
+
+    void waitForState(ProcessingState state, int timeoutMs = 8000) {
+        QTRY_VERIFY_WITH_TIMEOUT(_player->processingState() == state, timeoutMs);
+    }
+
+    // Puts a track's files into the cache folder as a finished download leaves them.
+    QString cacheTrack(TrackDiskCache &cache, const PlayerTrackPayload &record, const QByteArray &audio) {
+        runTask(cache.ensureInitialized());
+        const QString path = cache.directory() + QStringLiteral("/%1.mp3").arg(record.id);
+        audio_fixtures::writeFile(path, audio);
+        OrderedJsonObject meta;
+        meta.insert(QStringLiteral("file_suffix"), QStringLiteral(".mp3"))
+            .insert(QStringLiteral("track"), record.toJson());
+        audio_fixtures::writeFile(cache.directory() + QStringLiteral("/%1.json").arg(record.id),
+                                  meta.toJson());
+        runTask(cache.recordPlaybackHit(record.id));
+        return path;
+    }
+
+private slots:
+    void initTestCase() {
+        QCoreApplication::setOrganizationName(QStringLiteral("Orvanta"));
+        QCoreApplication::setApplicationName(QStringLiteral("Orvanta"));
+    }
+
+    void init() {
+        _dataHome = std::make_unique<QTemporaryDir>();
+        qputenv("XDG_DATA_HOME", _dataHome->path().toUtf8());
+        _log = std::make_unique<LogCapture>();
+        _server = std::make_unique<LoopbackHttpServer>();
+        _player = std::make_unique<QtAudioPlayer>();
+    }
+
+    void cleanup() {
+        if (_player) {
+            runTask(_player->dispose());
+        }
+        _player.reset();
+        _server.reset();
+        _log.reset();
+        _dataHome.reset();
+    }
+
+    void sourcesPlayToTheirEnd_data() {
+        QTest::addColumn<bool>("stream");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("a WAV file") << false << "tone.wav";
+        QTest::newRow("a WAV stream over HTTP") << true << "tone.wav";
+        // GStreamer does not always find the length of a short MP3 without a header frame.
+        QTest::newRow("an MP3 file") << false << "silence.mp3";
+    }
+
+    void sourcesPlayToTheirEnd() {
+        QFETCH(bool, stream);
+        QFETCH(QString, name);
+        const QByteArray bytes = name.endsWith(QStringLiteral(".wav")) ? audio_fixtures::sineWav(600ms)
+                                                                       : audio_fixtures::silentMp3(25);
+        const QUrl uri = stream ? QUrl(serveAudio(QLatin1Char('/') + name, bytes))
+                                : QUrl::fromLocalFile(writeAudio(name, bytes));
+        QSignalSpy states(_player.get(), &AudioPlayer::playerStateChanged);
+        QSignalSpy positions(_player.get(), &AudioPlayer::positionChanged);
+
+        runTask(_player->setAudioSource(AudioSource{uri, QStringLiteral("track-1")}));
+        QCOMPARE(_player->processingState(), ProcessingState::Ready);
+        QVERIFY(!_player->playing());
+
+        runTask(_player->play());
+        QVERIFY(_player->playing());
+        waitForState(ProcessingState::Completed);
+        if (name.endsWith(QStringLiteral(".wav"))) {
+            QVERIFY(_player->duration());
+            QVERIFY(qAbs(_player->duration()->count() - 600) < 80);
+        }
+        QVERIFY(!_player->playing());
+        QVERIFY(!positions.isEmpty());
+        QVERIFY(positions.last().at(0).value<std::chrono::milliseconds>() > 0ms);
+        QCOMPARE(states.last().at(0).value<AudioPlayerState>().processingState, ProcessingState::Completed);
+    }
+
+    void sourcesThatCannotPlayFailTheLoad_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a file that is not audio") << "junk";
+        QTest::newRow("a missing file") << "missing";
+        QTest::newRow("a stream answering 404") << "404";
+    }
+
+    void sourcesThatCannotPlayFailTheLoad() {
+        QFETCH(QString, kind);
+        QUrl uri;
+        if (kind == QStringLiteral("junk")) {
+            uri = QUrl::fromLocalFile(writeAudio(QStringLiteral("junk.mp3"), QByteArray(70000, 'j')));
+        } else if (kind == QStringLiteral("missing")) {
+            uri = QUrl::fromLocalFile(_dataHome->filePath(QStringLiteral("missing.mp3")));
+        } else {
+            uri = QUrl(_server->origin() + QStringLiteral("/nothing.mp3"));
+        }
+        QSignalSpy errors(_player.get(), &AudioPlayer::errorOccurred);
+        QVERIFY_THROWS_EXCEPTION(AudioPlayerException, runTask(_player->setAudioSource(
+                                                           AudioSource{uri, QStringLiteral("track-1")})));
+        QVERIFY(!errors.isEmpty());
+        QCOMPARE(_player->processingState(), ProcessingState::Idle);
+    }
+
+    void stopUnloadsAndTheSameSourceLoadsAgain() {
+        const QUrl uri =
+            QUrl::fromLocalFile(writeAudio(QStringLiteral("tone.wav"), audio_fixtures::sineWav(600ms)));
+        runTask(_player->setAudioSource(AudioSource{uri, QStringLiteral("track-1")}));
+        runTask(_player->play());
+        runTask(_player->stop());
+        QCOMPARE(_player->playerState(), (AudioPlayerState{false, ProcessingState::Idle}));
+
+        runTask(_player->setAudioSource(AudioSource{uri, QStringLiteral("track-1")}));
+        QCOMPARE(_player->processingState(), ProcessingState::Ready);
+        runTask(_player->setAudioSource(AudioSource{uri, QStringLiteral("track-1")}));
+        QCOMPARE(_player->processingState(), ProcessingState::Ready);
+        runTask(_player->setVolume(0.25));
+        QCOMPARE(_player->volume(), 0.25);
+    }
+
+    void aNewLoadInterruptsAPendingOne() {
+        const QUrl first = QUrl(serveAudio(QStringLiteral("/slow.wav"), audio_fixtures::sineWav(600ms)));
+        const QUrl second =
+            QUrl::fromLocalFile(writeAudio(QStringLiteral("tone.wav"), audio_fixtures::sineWav(600ms)));
+        QCoro::Task<void> pending = _player->setAudioSource(AudioSource{first, QStringLiteral("track-1")});
+        runTask(_player->setAudioSource(AudioSource{second, QStringLiteral("track-2")}));
+        QVERIFY_THROWS_EXCEPTION(AudioPlayerException, runTask(std::move(pending)));
+        QCOMPARE(_player->processingState(), ProcessingState::Ready);
+    }
+
+    // ---- with the coordinator ----
+
+    void theCoordinatorAdvancesByItselfToThePrefetchedFile() {
+        FakePlayerRepository repository;
+        const PlayerTrackPayload first =
+            track(1, serveAudio(QStringLiteral("/audio/1.wav"), audio_fixtures::sineWav(1s)), 1);
+        const PlayerTrackPayload second =
+            track(2, serveAudio(QStringLiteral("/audio/2.wav"), audio_fixtures::sineWav(1s)), 1);
+        repository.nextTracks = {first};
+        repository.nextAfterStart = [second](qint64 started) {
+            return started == 1 ? std::optional(second) : std::nullopt;
+        };
+        PlaybackCoordinator coordinator(&repository, _player.get(), {}, {});
+        runTask(coordinator.bootstrap());
+        runTask(coordinator.prepareQueue());
+        QVERIFY(_log->contains(QStringLiteral("🎵 source set · #1 · 🌐 stream · await decoder…")));
+        runTask(coordinator.userPressedPlayOrResume());
+        QTRY_VERIFY_WITH_TIMEOUT(_log->contains(QStringLiteral("💾 ✅ cache download done · id=2")), 5000);
+
+        QTRY_COMPARE_WITH_TIMEOUT(coordinator.currentTrackId(), 2, 8000);
+        QTRY_VERIFY(_player->playing());
+        QVERIFY(_log->contains(QStringLiteral("🎵 ⏭️ auto-advance · #2 · Track 2")));
+        QVERIFY(_log->contains(QStringLiteral("🎵 source set · #2 · 📁 file · await decoder…")));
+        QVERIFY(coordinator.localFilePath());
+        QTRY_VERIFY(repository.calls.contains(QStringLiteral("heartbeat:finished:1")));
+        runTask(coordinator.dispose());
+        _player.reset(); // disposed by the coordinator
+    }
+
+    void aDamagedCachedFileFallsBackToTheStream() {
+        FakePlayerRepository repository;
+        const PlayerTrackPayload record =
+            track(5, serveAudio(QStringLiteral("/audio/5.wav"), audio_fixtures::sineWav(1s)), 1);
+        repository.nextTracks = {record};
+        PlaybackCoordinator coordinator(&repository, _player.get(), {}, {});
+        runTask(coordinator.bootstrap());
+        const QString damaged = cacheTrack(coordinator.diskCache(), record, QByteArray(70000, 'x'));
+
+        runTask(coordinator.prepareQueue());
+
+        QVERIFY(_log->contains(QStringLiteral("🎵 ⚠️ file open failed · #5 · ")));
+        QCOMPARE(_player->processingState(), ProcessingState::Ready);
+        QVERIFY(!coordinator.localFilePath());
+        QVERIFY(!QFile::exists(damaged));
+        runTask(coordinator.userPressedPlayOrResume());
+        QTRY_VERIFY_WITH_TIMEOUT(_player->processingState() == ProcessingState::Completed, 8000);
+    }
+
+    void aTaggedMp3GivesItsTitleAndCover() {
+        FakePlayerRepository repository;
+        const PlayerTrackPayload record =
+            track(6, QStringLiteral("http://127.0.0.1:9/6.mp3"), std::nullopt, " ");
+        repository.nextTracks = {record};
+        PlaybackCoordinator coordinator(&repository, _player.get(), {}, {});
+        runTask(coordinator.bootstrap());
+        const QString path = cacheTrack(coordinator.diskCache(), record, {});
+        audio_fixtures::writeTaggedMp3(path, QStringLiteral("Morning Walk"), {kPng}, 200);
+
+        runTask(coordinator.prepareQueue());
+
+        QCOMPARE(_player->processingState(), ProcessingState::Ready);
+        QCOMPARE(coordinator.localFilePath(), path);
+        QCOMPARE(coordinator.displayTitle(), QStringLiteral("Morning Walk"));
+        QCOMPARE(coordinator.embeddedCover().value_or(QByteArray()), kPng);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestQtAudioPlayer)
+#include "test_qt_audio_player.moc"

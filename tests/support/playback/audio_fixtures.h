@@ -1,0 +1,29 @@
+#pragma once
+
+#include "domain/entities/player_track_payload.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <chrono>
+#include <optional>
+
+namespace audio_fixtures {
+
+// A mono 16-bit PCM WAV file holding a sine tone.
+QByteArray sineWav(std::chrono::milliseconds duration, int sampleRate = 22050);
+
+// An MP3 file of silent MPEG-1 layer III frames (128 kbit/s, 44.1 kHz, mono), about 26 ms each.
+QByteArray silentMp3(int frames);
+
+// Writes a silent MP3 to `path` with an ID3v2 title and the given attached pictures, in order.
+void writeTaggedMp3(const QString &path, const QString &title, const QList<QByteArray> &pictures,
+                    int frames = 40);
+
+void writeFile(const QString &path, const QByteArray &bytes);
+
+PlayerTrackPayload track(qint64 id, const QString &url, std::optional<qint64> durationSeconds = std::nullopt,
+                         const QString &title = QString());
+
+} // namespace audio_fixtures

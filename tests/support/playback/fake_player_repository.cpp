@@ -1,0 +1,167 @@
+#include "fake_player_repository.h"
+
+#include <QPointer>
+
+#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotimer.h>
+
+#include <stdexcept>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Answers are made outside coroutine bodies: GCC 12 destroys a braced temporary there twice.
+NextTrackResponse answer(const PlayerTrackPayload &track) {
+    return NextTrackResponse{track};
+}
+
+PlayStartedResponse
+startAnswer(const std::function<std::optional<PlayerTrackPayload>(qint64)> &nextAfterStart,
+            qint64 startedId) {
+    return PlayStartedResponse{nextAfterStart ? nextAfterStart(startedId) : std::nullopt};
+}
+
+[[noreturn]] void notUsed() {
+    throw std::logic_error("not used by the playback engine");
+}
+
+} // namespace
+
+int FakePlayerRepository::countOf(const QString &prefix) const {
+    return static_cast<int>(std::count_if(calls.begin(), calls.end(),
+                                          [&](const QString &call) { return call.startsWith(prefix); }));
+}
+
+void FakePlayerRepository::release(const QString &name) {
+    held.remove(name);
+    emit released(name);
+}
+
+ApiException FakePlayerRepository::connectionError(const QString &path) {
+    return ApiException(ApiException::Kind::ConnectionError, QStringLiteral("Connection refused"), "GET",
+                        QUrl(QStringLiteral("http://127.0.0.1:9") + path));
+}
+
+ApiException FakePlayerRepository::httpError(int status, const QString &path) {
+    return ApiException(ApiException::Kind::BadResponse,
+                        QStringLiteral("The request failed with status code %1.").arg(status), "GET",
+                        QUrl(QStringLiteral("http://127.0.0.1:9") + path),
+                        ApiResponse{status, {}, QJsonValue(QJsonValue::Undefined)});
+}
+
+QCoro::Task<void> FakePlayerRepository::enter(QString name, QString call) {
+    calls << call;
+    QPointer guard(this);
+    // An answer takes a turn of the event loop, as a real one does.
+    co_await QCoro::sleepFor(0ms);
+    while (guard && held.contains(name)) {
+        co_await qCoro(this, &FakePlayerRepository::released);
+    }
+    if (!guard) {
+        throw std::runtime_error("the repository is gone");
+    }
+    if (offline) {
+        throw connectionError();
+    }
+    if (const auto failure = failures.find(name); failure != failures.end()) {
+        throw failure->second;
+    }
+}
+
+QCoro::Task<InitResponse> FakePlayerRepository::init() {
+    co_await enter(QStringLiteral("init"), QStringLiteral("init"));
+    co_return initResponse;
+}
+
+QCoro::Task<void> FakePlayerRepository::selectPlaylist(std::optional<qint64> playlistId) {
+    // Built outside the co_await: GCC 12 destroys a temporary of a ?: inside one twice.
+    const QString target = playlistId ? QString::number(*playlistId) : QStringLiteral("null");
+    co_await enter(QStringLiteral("selectPlaylist"), QStringLiteral("selectPlaylist:") + target);
+}
+
+QCoro::Task<NextTrackResponse> FakePlayerRepository::nextTrack() {
+    co_await enter(QStringLiteral("nextTrack"), QStringLiteral("nextTrack"));
+    if (nextTracks.isEmpty()) {
+        throw httpError(404);
+    }
+    co_return answer(nextTracks.takeFirst());
+}
+
+QCoro::Task<NextTrackResponse> FakePlayerRepository::trackPlayback(qint64 trackId) {
+    co_await enter(QStringLiteral("trackPlayback"), QStringLiteral("trackPlayback:%1").arg(trackId));
+    if (!tracksById.contains(trackId)) {
+        throw httpError(404, QStringLiteral("/api/player/tracks/%1").arg(trackId));
+    }
+    co_return answer(tracksById.value(trackId));
+}
+
+QCoro::Task<PlayStartedResponse> FakePlayerRepository::playStarted(qint64 trackId) {
+    co_await enter(QStringLiteral("playStarted"), QStringLiteral("playStarted:%1").arg(trackId));
+    co_return startAnswer(nextAfterStart, trackId);
+}
+
+QCoro::Task<void> FakePlayerRepository::heartbeat(QString status, qint64 trackId) {
+    co_await enter(QStringLiteral("heartbeat"), QStringLiteral("heartbeat:%1:%2").arg(status).arg(trackId));
+}
+
+QCoro::Task<PlayerSyncResult> FakePlayerRepository::playerSync(PlayerSyncState) {
+    notUsed();
+}
+QCoro::Task<QList<QJsonObject>> FakePlayerRepository::fetchPendingRemoteCommands() {
+    notUsed();
+}
+QCoro::Task<void> FakePlayerRepository::ackRemoteCommands(QList<qint64>) {
+    notUsed();
+}
+QCoro::Task<void> FakePlayerRepository::postRemoteCommand(QString, QJsonObject) {
+    notUsed();
+}
+QCoro::Task<std::optional<QJsonObject>> FakePlayerRepository::fetchRemoteState() {
+    notUsed();
+}
+QCoro::Task<PlaylistPayload> FakePlayerRepository::fetchPlaylistTracks(qint64) {
+    notUsed();
+}
+QCoro::Task<PlaylistPayload> FakePlayerRepository::fetchAutoplayTracksCatalog() {
+    notUsed();
+}
+QCoro::Task<void> FakePlayerRepository::reorderPlaylistTracks(qint64, QList<qint64>) {
+    notUsed();
+}
+QCoro::Task<void> FakePlayerRepository::disablePlaylistTrack(qint64, qint64) {
+    notUsed();
+}
+QCoro::Task<void> FakePlayerRepository::enablePlaylistTrack(qint64, qint64) {
+    notUsed();
+}
+QCoro::Task<void> FakePlayerRepository::setTrackFavorite(qint64, bool) {
+    notUsed();
+}
+QCoro::Task<void> FakePlayerRepository::controllerAttachTrack(qint64, qint64) {
+    notUsed();
+}
+QCoro::Task<void> FakePlayerRepository::controllerDetachTrack(qint64, qint64) {
+    notUsed();
+}
+QCoro::Task<QList<PlaylistTrackSummary>> FakePlayerRepository::controllerSearchTracks(qint64, QString) {
+    notUsed();
+}
+QCoro::Task<PlaylistPayload> FakePlayerRepository::controllerCreatePlaylist(PlaylistForm) {
+    notUsed();
+}
+QCoro::Task<PlaylistPayload> FakePlayerRepository::controllerUpdatePlaylist(qint64, PlaylistForm) {
+    notUsed();
+}
+QCoro::Task<void> FakePlayerRepository::controllerDeletePlaylist(qint64) {
+    notUsed();
+}
+QCoro::Task<QList<LocationUserAccount>> FakePlayerRepository::fetchControllerLocationUsers() {
+    notUsed();
+}
+QCoro::Task<void> FakePlayerRepository::controllerUpdateMyPassword(QString) {
+    notUsed();
+}
+QCoro::Task<void> FakePlayerRepository::controllerUpdateMemberPassword(qint64, QString) {
+    notUsed();
+}

@@ -1,0 +1,827 @@
+#include "core/task_timeout.h"
+#include "data/player_volume_store.h"
+#include "presentation/audio/playback_coordinator.h"
+#include "support/playback/audio_fixtures.h"
+#include "support/playback/fake_audio_player.h"
+#include "support/playback/fake_player_repository.h"
+#include "support/playback/log_capture.h"
+#include "support/task_runner.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+using audio_fixtures::track;
+using test_support::runTask;
+
+namespace {
+
+// Addresses that refuse at once, so prefetch downloads end quickly.
+QString unreachableUrl(qint64 id) {
+    return QStringLiteral("http://127.0.0.1:9/audio/%1.mp3").arg(id);
+}
+
+PlayerTrackPayload remoteTrack(qint64 id) {
+    return track(id, unreachableUrl(id));
+}
+
+InitResponse initWithPlaylist(const QList<qint64> &readyIds, const QString &mode = QStringLiteral("manual")) {
+    InitResponse init;
+    init.playbackMode = QStringLiteral("playlist");
+    PlaylistPayload playlist;
+    playlist.id = 3;
+    playlist.mode = mode;
+    playlist.name = QStringLiteral("Lounge");
+    for (qint64 id : readyIds) {
+        PlaylistTrackSummary summary;
+        summary.id = id;
+        summary.title = QStringLiteral("Track %1").arg(id);
+        playlist.tracks.append(summary);
+    }
+    init.playlist = playlist;
+    return init;
+}
+
+QJsonArray commands(const QByteArray &json) {
+    return QJsonDocument::fromJson(json).array();
+}
+
+} // namespace
+
+class TestPlaybackCoordinator : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> _dataHome;
+    std::unique_ptr<FakeAudioPlayer> _player;
+    std::unique_ptr<FakePlayerRepository> _repository;
+    std::unique_ptr<PlaybackCoordinator> _coordinator;
+    std::unique_ptr<LogCapture> _log;
+    int _changes = 0;
+    int _venueSnapshots = 0;
+
+    void makeCoordinator(PlaybackTimeouts timeouts = {}) {
+        _coordinator = std::make_unique<PlaybackCoordinator>(
+            _repository.get(), _player.get(), [this] { ++_changes; }, [this] { ++_venueSnapshots; },
+            timeouts);
+    }
+
+    // Boots and loads the first of `nextTracks`, paused.
+    void bootAndPrepare() {
+        runTask(_coordinator->bootstrap());
+        runTask(_coordinator->prepareQueue());
+    }
+
+    void startPlaying() {
+        runTask(_coordinator->userPressedPlayOrResume());
+        QTRY_VERIFY(_repository->countOf(QStringLiteral("playStarted")) > 0);
+        QTRY_VERIFY(_log->contains(QStringLiteral("prefetch · ")));
+    }
+
+    // Puts a complete copy of the track into the cache, as a finished download leaves it.
+    QString cacheTrack(const PlayerTrackPayload &record, const QByteArray &audio = QByteArray(70000, 'a')) {
+        TrackDiskCache &cache = _coordinator->diskCache();
+        runTask(cache.ensureInitialized());
+        const QString audioPath = cache.directory() + QStringLiteral("/%1.mp3").arg(record.id);
+        audio_fixtures::writeFile(audioPath, audio);
+        writeMeta(record);
+        runTask(cache.recordPlaybackHit(record.id));
+        return audioPath;
+    }
+
+    void writeMeta(const PlayerTrackPayload &record) {
+        OrderedJsonObject meta;
+        meta.insert(QStringLiteral("file_suffix"), QStringLiteral(".mp3"))
+            .insert(QStringLiteral("track"), record.toJson());
+        audio_fixtures::writeFile(
+            _coordinator->diskCache().directory() + QStringLiteral("/%1.json").arg(record.id), meta.toJson());
+    }
+
+    QList<qint64> historyIds() const {
+        QList<qint64> ids;
+        for (const PlayerTrackPayload &entry : _coordinator->history()) {
+            ids << entry.id;
+        }
+        return ids;
+    }
+
+private slots:
+    void initTestCase() {
+        QCoreApplication::setOrganizationName(QStringLiteral("Orvanta"));
+        QCoreApplication::setApplicationName(QStringLiteral("Orvanta"));
+    }
+
+    void init() {
+        // A fresh application support directory, and so a fresh cache, for every case.
+        _dataHome = std::make_unique<QTemporaryDir>();
+        qputenv("XDG_DATA_HOME", _dataHome->path().toUtf8());
+        _log = std::make_unique<LogCapture>();
+        _player = std::make_unique<FakeAudioPlayer>();
+        _repository = std::make_unique<FakePlayerRepository>();
+        _changes = 0;
+        _venueSnapshots = 0;
+        makeCoordinator();
+    }
+
+    void cleanup() {
+        _coordinator.reset();
+        _repository.reset();
+        _player.reset();
+        _log.reset();
+        _dataHome.reset();
+    }
+
+    void prepareQueueLoadsTheFirstTrackPaused() {
+        _repository->initResponse = initWithPlaylist({1, 2});
+        _repository->nextTracks = {remoteTrack(1)};
+        bootAndPrepare();
+
+        QVERIFY(_log->contains(QStringLiteral("🎵 init OK · playback=playlist · tracks in view=2")));
+        QVERIFY(_log->contains(QStringLiteral("🎵 prepare queue · request next track…")));
+        QVERIFY(_log->contains(QStringLiteral("🎵 prepare queue · #1 · Track 1")));
+        QVERIFY(_log->contains(QStringLiteral("🎵 source set · #1 · 🌐 stream · await decoder…")));
+        QCOMPARE(_player->loads.size(), 1);
+        QCOMPARE(_player->loads.first().uri, QUrl(unreachableUrl(1)));
+        QCOMPARE(_player->lastTag(), QStringLiteral("track-1"));
+        QVERIFY(!_player->playing());
+        QCOMPARE(_coordinator->currentTrackId(), 1);
+        QCOMPARE(_coordinator->displayTitle(), QStringLiteral("Track 1"));
+        QVERIFY(!_coordinator->started());
+        QCOMPARE(_coordinator->busyDepth(), 0);
+        QCOMPARE(_repository->countOf(QStringLiteral("playStarted")), 0);
+        QVERIFY(_venueSnapshots > 0);
+    }
+
+    void coverUrl_data() {
+        QTest::addColumn<QString>("trackCover");
+        QTest::addColumn<QString>("playlistCover");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("the track's own cover") << "https://cdn/t.png"
+                                               << "https://cdn/p.png"
+                                               << "https://cdn/t.png";
+        QTest::newRow("the playlist's default") << QString() << "https://cdn/p.png"
+                                                << "https://cdn/p.png";
+        QTest::newRow("none") << QString() << QString() << QString();
+    }
+
+    void coverUrl() {
+        QFETCH(QString, trackCover);
+        QFETCH(QString, playlistCover);
+        QFETCH(QString, expected);
+        _repository->initResponse = initWithPlaylist({1});
+        if (!playlistCover.isNull()) {
+            _repository->initResponse.playlist->defaultCoverUrl = playlistCover;
+        }
+        PlayerTrackPayload first = remoteTrack(1);
+        if (!trackCover.isNull()) {
+            first.coverUrl = trackCover;
+        }
+        _repository->nextTracks = {first};
+        bootAndPrepare();
+        QCOMPARE(_coordinator->coverUrl().value_or(QString()), expected);
+        QCOMPARE(_coordinator->coverUrl().has_value(), !expected.isNull());
+    }
+
+    void playReportsTheStartOnceAndPrefetchesTheNext() {
+        _repository->nextTracks = {remoteTrack(1)};
+        _repository->nextAfterStart = [](qint64 started) { return remoteTrack(started + 1); };
+        bootAndPrepare();
+
+        startPlaying();
+        QVERIFY(_player->playing());
+        QVERIFY(_coordinator->started());
+        QTRY_COMPARE(_coordinator->prefetchedNext().value_or(PlayerTrackPayload()).id, 2);
+        QVERIFY(_log->contains(QStringLiteral("🎵 prefetch · next #2 · Track 2 · starting cache download")));
+        // The download itself fails (the address refuses) and is only logged.
+        QTRY_VERIFY(_log->contains(QStringLiteral("💾 ❌ cache download failed · id=2 · ")));
+
+        runTask(_coordinator->pause());
+        runTask(_coordinator->userPressedPlayOrResume());
+        QTest::qWait(20);
+        QCOMPARE(_repository->countOf(QStringLiteral("playStarted")), 1);
+    }
+
+    void aTrackEndPlaysThePrefetchedTrack() {
+        _repository->nextTracks = {remoteTrack(1)};
+        _repository->nextAfterStart = [](qint64 started) { return remoteTrack(started + 1); };
+        bootAndPrepare();
+        startPlaying();
+        QTRY_VERIFY(_coordinator->prefetchedNext());
+
+        _player->finishTrack();
+        QTRY_COMPARE(_coordinator->currentTrackId(), 2);
+        QTRY_VERIFY(_player->playing());
+        QVERIFY(_log->contains(QStringLiteral("🎵 ⏭️ track ended · pick next…")));
+        QVERIFY(_log->contains(QStringLiteral("🎵 ⏭️ auto-advance · #2 · Track 2")));
+        QTRY_VERIFY(_repository->calls.contains(QStringLiteral("heartbeat:finished:1")));
+        QCOMPARE(historyIds(), QList<qint64>{1});
+        QCOMPARE(_repository->countOf(QStringLiteral("nextTrack")), 1);
+        QTRY_VERIFY(_repository->calls.contains(QStringLiteral("playStarted:2")));
+    }
+
+    void historyKeepsTheLastFifty() {
+        for (qint64 id = 1; id <= 52; ++id) {
+            _repository->nextTracks.append(remoteTrack(id));
+        }
+        bootAndPrepare();
+        for (int skip = 0; skip < 51; ++skip) {
+            runTask(_coordinator->skipToNext());
+        }
+        QCOMPARE(_coordinator->currentTrackId(), 52);
+        QCOMPARE(_coordinator->history().size(), PlaybackCoordinator::kHistoryLimit);
+        QCOMPARE(_coordinator->history().first().id, 2);
+        QCOMPARE(_coordinator->history().last().id, 51);
+    }
+
+    void skipToPrevious_data() {
+        QTest::addColumn<int>("positionMs");
+        QTest::addColumn<bool>("withHistory");
+        QTest::addColumn<bool>("goesBack");
+        QTest::newRow("exactly 3 s goes back") << 3000 << true << true;
+        QTest::newRow("just above 3 s restarts") << 3001 << true << false;
+        QTest::newRow("empty history at 0 s restarts") << 0 << false << false;
+        QTest::newRow("empty history at 10 s restarts") << 10000 << false << false;
+    }
+
+    void skipToPrevious() {
+        QFETCH(int, positionMs);
+        QFETCH(bool, withHistory);
+        QFETCH(bool, goesBack);
+        _repository->nextTracks = {remoteTrack(1), remoteTrack(2)};
+        bootAndPrepare();
+        if (withHistory) {
+            runTask(_coordinator->skipToNext());
+        }
+        const qint64 current = *_coordinator->currentTrackId();
+        _player->setPosition(std::chrono::milliseconds(positionMs));
+
+        runTask(_coordinator->skipToPrevious());
+
+        if (goesBack) {
+            QCOMPARE(_coordinator->currentTrackId(), 1);
+            QVERIFY(_coordinator->history().isEmpty()); // the track left is not pushed
+            QCOMPARE(_player->callCount(QStringLiteral("seek:0")), 0);
+        } else {
+            QCOMPARE(_coordinator->currentTrackId(), current);
+            QCOMPARE(_player->callCount(QStringLiteral("seek:0")), 1);
+        }
+    }
+
+    void playTrackFromPlaylist_data() {
+        QTest::addColumn<qint64>("trackId");
+        QTest::addColumn<bool>("cached");
+        QTest::addColumn<bool>("loadsNewSource");
+        QTest::addColumn<int>("serverCalls");
+        QTest::newRow("the current track restarts") << qint64(1) << false << false << 0;
+        QTest::newRow("a complete cached track needs no server") << qint64(5) << true << true << 0;
+        QTest::newRow("another track is fetched") << qint64(6) << false << true << 1;
+    }
+
+    void playTrackFromPlaylist() {
+        QFETCH(qint64, trackId);
+        QFETCH(bool, cached);
+        QFETCH(bool, loadsNewSource);
+        QFETCH(int, serverCalls);
+        _repository->nextTracks = {remoteTrack(1)};
+        _repository->tracksById.insert(6, remoteTrack(6));
+        bootAndPrepare();
+        if (cached) {
+            cacheTrack(remoteTrack(trackId));
+        }
+        const int loadsBefore = static_cast<int>(_player->loads.size());
+
+        runTask(_coordinator->playTrackFromPlaylist(trackId));
+
+        QCOMPARE(_repository->countOf(QStringLiteral("trackPlayback")), serverCalls);
+        QCOMPARE(_player->loads.size() > loadsBefore, loadsNewSource);
+        QCOMPARE(_coordinator->currentTrackId(), trackId);
+        QCOMPARE(_player->callCount(QStringLiteral("seek:0")), loadsNewSource ? 0 : 1);
+        QVERIFY(!_player->playing()); // paused stays paused
+        if (loadsNewSource) {
+            QCOMPARE(historyIds(), QList<qint64>{1});
+            QCOMPARE(_player->loads.last().uri.isLocalFile(), cached);
+        }
+    }
+
+    void skipToNextKeepsPlayingOrPaused_data() {
+        QTest::addColumn<bool>("playing");
+        QTest::newRow("paused") << false;
+        QTest::newRow("playing") << true;
+    }
+
+    void skipToNextKeepsPlayingOrPaused() {
+        QFETCH(bool, playing);
+        _repository->nextTracks = {remoteTrack(1), remoteTrack(2)};
+        bootAndPrepare();
+        if (playing) {
+            startPlaying();
+        }
+        runTask(_coordinator->skipToNext());
+        QCOMPARE(_coordinator->currentTrackId(), 2);
+        QCOMPARE(_player->playing(), playing);
+        QCOMPARE(_coordinator->started(), playing);
+        QCOMPARE(_repository->calls.contains(QStringLiteral("heartbeat:finished:1")), playing);
+    }
+
+    void prefetchedNextMustBelongToThePlaylist_data() {
+        QTest::addColumn<qint64>("prefetched");
+        QTest::addColumn<qint64>("expected");
+        QTest::addColumn<int>("nextTrackCalls");
+        QTest::newRow("in the playlist: used") << qint64(2) << qint64(2) << 1;
+        QTest::newRow("not in the playlist: discarded") << qint64(9) << qint64(7) << 2;
+    }
+
+    void prefetchedNextMustBelongToThePlaylist() {
+        QFETCH(qint64, prefetched);
+        QFETCH(qint64, expected);
+        QFETCH(int, nextTrackCalls);
+        _repository->initResponse = initWithPlaylist({1, 2, 7});
+        _repository->nextTracks = {remoteTrack(1), remoteTrack(7)};
+        _repository->nextAfterStart = [prefetched](qint64) { return remoteTrack(prefetched); };
+        bootAndPrepare();
+        startPlaying();
+        QTRY_COMPARE(_coordinator->prefetchedNext().value_or(PlayerTrackPayload()).id, prefetched);
+
+        runTask(_coordinator->skipToNext());
+        QCOMPARE(_coordinator->currentTrackId(), expected);
+        QCOMPARE(_repository->countOf(QStringLiteral("nextTrack")), nextTrackCalls);
+    }
+
+    void offlineWithOnlyTheCurrentTrackCached() {
+        _repository->initResponse = initWithPlaylist({1, 2});
+        _repository->nextTracks = {remoteTrack(1)};
+        runTask(_coordinator->bootstrap());
+        cacheTrack(remoteTrack(1));
+        runTask(_coordinator->prepareQueue());
+        QVERIFY(_player->loads.last().uri.isLocalFile());
+        _repository->offline = true;
+        startPlaying();
+        QVERIFY(
+            _log->contains(QStringLiteral("🎵 prefetch · no next track (API empty / offline pool empty)")));
+
+        // A skip finds nothing but the track that plays: it keeps playing.
+        const qsizetype loads = _player->loads.size();
+        runTask(_coordinator->skipToNext());
+        QCOMPARE(_coordinator->currentTrackId(), 1);
+        QCOMPARE(_player->loads.size(), loads);
+        QVERIFY(_player->playing());
+
+        // Its end plays it again.
+        _player->finishTrack();
+        QTRY_COMPARE(_player->loads.size(), loads + 1);
+        QTRY_VERIFY(_player->playing());
+        QCOMPARE(_player->lastTag(), QStringLiteral("track-1"));
+        QVERIFY(_log->contains(QStringLiteral("🎵 ⏭️ auto-advance · #1 · Track 1")));
+    }
+
+    void offlineFallbackButNeverOnUnauthorized_data() {
+        QTest::addColumn<int>("status"); // 0: no answer at all
+        QTest::addColumn<bool>("throws");
+        QTest::addColumn<qint64>("expected");
+        QTest::newRow("unreachable: a cached track") << 0 << false << qint64(5);
+        QTest::newRow("server error: a cached track") << 500 << false << qint64(5);
+        QTest::newRow("401: no fallback, the failure propagates") << 401 << true << qint64(1);
+    }
+
+    void offlineFallbackButNeverOnUnauthorized() {
+        QFETCH(int, status);
+        QFETCH(bool, throws);
+        QFETCH(qint64, expected);
+        _repository->nextTracks = {remoteTrack(1)};
+        bootAndPrepare();
+        cacheTrack(remoteTrack(5));
+        _repository->failures.insert_or_assign(QStringLiteral("nextTrack"),
+                                               status ? FakePlayerRepository::httpError(status)
+                                                      : FakePlayerRepository::connectionError());
+        bool thrown = false;
+        try {
+            runTask(_coordinator->skipToNext());
+        } catch (const ApiException &error) {
+            thrown = true;
+            QCOMPARE(error.statusCode(), 401);
+        }
+        QCOMPARE(thrown, throws);
+        QCOMPARE(_coordinator->currentTrackId(), expected);
+        QCOMPARE(_coordinator->busyDepth(), 0);
+    }
+
+    void aTrackEndDuringABusySectionIsIgnored() {
+        _repository->nextTracks = {remoteTrack(1), remoteTrack(2), remoteTrack(3)};
+        bootAndPrepare();
+        startPlaying();
+        _repository->held.insert(QStringLiteral("nextTrack"));
+
+        QCoro::Task<void> skip = _coordinator->skipToNext();
+        QTRY_COMPARE(_repository->countOf(QStringLiteral("nextTrack")), 2);
+        QCOMPARE(_coordinator->busyDepth(), 1);
+        _player->finishTrack();
+        _repository->release(QStringLiteral("nextTrack"));
+        runTask(std::move(skip));
+        QTest::qWait(50);
+
+        QCOMPARE(_coordinator->currentTrackId(), 2);
+        QVERIFY(!_log->contains(QStringLiteral("track ended")));
+        QCOMPARE(_repository->countOf(QStringLiteral("nextTrack")), 2);
+    }
+
+    void aBatchOfCommandsReturnsTheAppliedIds() {
+        _repository->nextTracks = {remoteTrack(1)};
+        bootAndPrepare();
+        startPlaying();
+        _player->calls.clear();
+
+        const QList<qint64> ids = runTask(_coordinator->applyRemoteCommands(commands(
+            R"([{"id": 5, "type": "pause"}, {"id": 6, "type": "dance"}, {"type": "resume"},
+                "not an object", {"id": 8}])")));
+
+        QCOMPARE(ids, (QList<qint64>{5, 6}));
+        QCOMPARE(_player->calls, (QStringList{"pause", "play"}));
+        QVERIFY(_player->playing());
+    }
+
+    void remoteSetVolume_data() {
+        QTest::addColumn<QByteArray>("volume");
+        QTest::addColumn<double>("expected");
+        QTest::newRow("above 1 is clamped") << QByteArray("1.4") << 1.0;
+        QTest::newRow("in range") << QByteArray("0.35") << 0.35;
+        QTest::newRow("a text changes nothing") << QByteArray("\"loud\"") << 0.5;
+    }
+
+    void remoteSetVolume() {
+        QFETCH(QByteArray, volume);
+        QFETCH(double, expected);
+        runTask(_coordinator->setAppVolume(0.5));
+        const QList<qint64> ids = runTask(_coordinator->applyRemoteCommands(
+            commands(R"([{"id": 9, "type": "set_volume", "payload": {"volume": )" + volume + "}}]")));
+        QCOMPARE(ids, QList<qint64>{9});
+        QCOMPARE(_coordinator->outputVolume(), expected);
+        QCOMPARE(PlayerVolumeStore::read().value_or(-1), expected);
+    }
+
+    void setAppVolumeClamps_data() {
+        QTest::addColumn<double>("volume");
+        QTest::addColumn<double>("expected");
+        QTest::newRow("1.7") << 1.7 << 1.0;
+        QTest::newRow("-0.2") << -0.2 << 0.0;
+        QTest::newRow("0.6") << 0.6 << 0.6;
+    }
+
+    void setAppVolumeClamps() {
+        QFETCH(double, volume);
+        QFETCH(double, expected);
+        runTask(_coordinator->setAppVolume(volume));
+        QCOMPARE(_player->volume(), expected);
+        QCOMPARE(PlayerVolumeStore::read().value_or(-1), expected);
+        QCOMPARE(_venueSnapshots, 1);
+    }
+
+    void playTrackReturnsToAPlaylistAfterItEnds_data() {
+        QTest::addColumn<QByteArray>("payload");
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<qint64>("target");
+        QTest::newRow("no resume playlist: autoplay")
+            << QByteArray(R"({"track_id": 77})") << "selectPlaylist:null" << qint64(0);
+        QTest::newRow("resume playlist 12") << QByteArray(R"({"track_id": 77, "resume_playlist_id": 12.9})")
+                                            << "selectPlaylist:12" << qint64(12);
+    }
+
+    void playTrackReturnsToAPlaylistAfterItEnds() {
+        QFETCH(QByteArray, payload);
+        QFETCH(QString, selected);
+        QFETCH(qint64, target);
+        _repository->nextTracks = {remoteTrack(1)};
+        _repository->tracksById.insert(77, remoteTrack(77));
+        bootAndPrepare();
+
+        const QList<qint64> ids = runTask(_coordinator->applyRemoteCommands(
+            commands(R"([{"id": 4, "type": "play_track", "payload": )" + payload + "}]")));
+        QCOMPARE(ids, QList<qint64>{4});
+        QCOMPARE(_coordinator->currentTrackId(), 77);
+        QVERIFY(_player->playing()); // at once, although the player was paused
+        QCOMPARE(_coordinator->resumeTarget(), target);
+        QCOMPARE(historyIds(), QList<qint64>{1});
+
+        _repository->nextTracks = {remoteTrack(100)};
+        _player->finishTrack();
+        QTRY_COMPARE(_coordinator->currentTrackId(), 100);
+        QTRY_VERIFY(_player->playing());
+        QVERIFY(_repository->calls.contains(selected));
+        QVERIFY(_repository->calls.indexOf(selected) <
+                _repository->calls.lastIndexOf(QStringLiteral("init")));
+        QVERIFY(!_coordinator->resumeTarget());
+        QCOMPARE(historyIds(), QList<qint64>{1}); // the remote track is not pushed on this path
+    }
+
+    void aSkipKeepsTheResumeTarget() {
+        _repository->nextTracks = {remoteTrack(1), remoteTrack(2)};
+        _repository->tracksById.insert(77, remoteTrack(77));
+        bootAndPrepare();
+        runTask(_coordinator->applyRemoteCommands(commands(
+            R"([{"id": 4, "type": "play_track", "payload": {"track_id": 77, "resume_playlist_id": 12}}])")));
+        runTask(_coordinator->skipToNext());
+        QCOMPARE(_coordinator->currentTrackId(), 2);
+        QCOMPARE(_coordinator->resumeTarget(), 12);
+    }
+
+    void aFailedCommandIsNotAcknowledged_data() {
+        QTest::addColumn<QByteArray>("command");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<bool>("resumeTargetSet");
+        QTest::newRow("a track the server does not know")
+            << QByteArray(R"({"id": 4, "type": "play_track", "payload": {"track_id": 404}})") << "play_track"
+            << true;
+        QTest::newRow("a resume playlist that is a text")
+            << QByteArray(
+                   R"({"id": 4, "type": "play_track", "payload": {"track_id": 77, "resume_playlist_id": "x"}})")
+            << "play_track" << false;
+        QTest::newRow("a playlist id that is a text")
+            << QByteArray(R"({"id": 4, "type": "set_playlist", "payload": {"playlist_id": "x"}})")
+            << "set_playlist" << false;
+    }
+
+    void aFailedCommandIsNotAcknowledged() {
+        QFETCH(QByteArray, command);
+        QFETCH(QString, type);
+        QFETCH(bool, resumeTargetSet);
+        _repository->nextTracks = {remoteTrack(1)};
+        _repository->tracksById.insert(77, remoteTrack(77));
+        bootAndPrepare();
+
+        const QList<qint64> ids = runTask(
+            _coordinator->applyRemoteCommands(commands("[" + command + R"(, {"id": 5, "type": "pause"}])")));
+
+        QCOMPARE(ids, QList<qint64>{5}); // the batch goes on
+        QCOMPARE(_log->matching(QStringLiteral("Orvanta: remote command \"%1\" failed: ").arg(type)).size(),
+                 1);
+        QCOMPARE(_coordinator->resumeTarget().has_value(), resumeTargetSet);
+        QCOMPARE(_coordinator->currentTrackId(), 1);
+        QCOMPARE(_repository->countOf(QStringLiteral("selectPlaylist")), 0);
+        QCOMPARE(_coordinator->busyDepth(), 0);
+    }
+
+    void setPlaylistWithAnEmptyPayloadSwitchesToAutoplay() {
+        _repository->nextTracks = {remoteTrack(1), remoteTrack(2), remoteTrack(10)};
+        bootAndPrepare();
+        startPlaying();
+        runTask(_coordinator->skipToNext());
+        QCOMPARE(historyIds(), QList<qint64>{1});
+
+        const QList<qint64> ids =
+            runTask(_coordinator->applyRemoteCommands(commands(R"([{"id": 3, "type": "set_playlist"}])")));
+
+        QCOMPARE(ids, QList<qint64>{3});
+        QVERIFY(_log->contains(QStringLiteral("🎵 switch playback · autoplay")));
+        QVERIFY(_repository->calls.contains(QStringLiteral("selectPlaylist:null")));
+        QCOMPARE(_coordinator->currentTrackId(), 10);
+        QVERIFY(!_player->playing());
+        QVERIFY(!_coordinator->started());
+        QVERIFY(_coordinator->history().isEmpty());
+        QVERIFY(!_coordinator->prefetchedNext());
+        QCOMPARE(_coordinator->busyDepth(), 0);
+        // The new source follows track ends again.
+        _repository->nextTracks = {remoteTrack(11)};
+        _player->finishTrack();
+        QTRY_COMPARE(_coordinator->currentTrackId(), 11);
+    }
+
+    void stopUnloadsTheTrackAndKeepsTheRest() {
+        _repository->nextTracks = {remoteTrack(1), remoteTrack(2)};
+        _repository->nextAfterStart = [](qint64) { return remoteTrack(8); };
+        bootAndPrepare();
+        startPlaying();
+        runTask(_coordinator->skipToNext());
+        QTRY_VERIFY(_coordinator->prefetchedNext());
+
+        runTask(_coordinator->applyRemoteCommands(commands(R"([{"id": 1, "type": "stop"}])")));
+
+        QVERIFY(!_coordinator->currentTrackId());
+        QVERIFY(!_coordinator->currentTrack());
+        QCOMPARE(_coordinator->displayTitle(), QString());
+        QVERIFY(!_coordinator->localFilePath());
+        QVERIFY(!_player->playing());
+        QCOMPARE(historyIds(), QList<qint64>{1});
+        QVERIFY(_coordinator->prefetchedNext());
+        QCOMPARE(_coordinator->currentTrackTitleForSync(), std::nullopt);
+    }
+
+    // ---- audio sources ----
+
+    void aCompleteCachedTrackPlaysFromItsFile() {
+        _repository->nextTracks = {remoteTrack(5)};
+        runTask(_coordinator->bootstrap());
+        const QString path = cacheTrack(remoteTrack(5));
+        runTask(_coordinator->prepareQueue());
+
+        QCOMPARE(_player->loads.last().uri, QUrl::fromLocalFile(path));
+        QVERIFY(_log->contains(QStringLiteral("🎵 source set · #5 · 📁 file · await decoder…")));
+        QCOMPARE(_coordinator->localFilePath(), path);
+    }
+
+    void aDamagedCachedFileFallsBackToTheStream() {
+        _repository->nextTracks = {remoteTrack(5)};
+        _player->loadOutcome = [](const AudioSource &source) {
+            return source.uri.isLocalFile() ? FakeAudioPlayer::Load::Fail : FakeAudioPlayer::Load::Ready;
+        };
+        runTask(_coordinator->bootstrap());
+        const QString path = cacheTrack(remoteTrack(5));
+        runTask(_coordinator->prepareQueue());
+
+        QCOMPARE(_player->loads.size(), 2);
+        QCOMPARE(_player->loads.last().uri, QUrl(unreachableUrl(5)));
+        QCOMPARE(_player->lastTag(), QStringLiteral("track-5"));
+        QVERIFY(_log->contains(QStringLiteral(
+            "🎵 ⚠️ file open failed · #5 · Could not open the source. · fallback → stream")));
+        QVERIFY(!_coordinator->localFilePath());
+        QVERIFY(!QFile::exists(path));
+        QCOMPARE(runTask(_coordinator->diskCache().audioPathIfReady(5)), std::nullopt);
+        QCOMPARE(_coordinator->currentTrackId(), 5);
+    }
+
+    void aFailingStreamIsFinal() {
+        _repository->nextTracks = {remoteTrack(1)};
+        _player->loadOutcome = [](const AudioSource &) { return FakeAudioPlayer::Load::Fail; };
+        runTask(_coordinator->bootstrap());
+        QVERIFY_THROWS_EXCEPTION(AudioPlayerException, runTask(_coordinator->prepareQueue()));
+        QVERIFY(
+            _log->contains(QStringLiteral("🎵 ❌ setAudioSource failed · #1 · Could not open the source.")));
+        QCOMPARE(_player->loads.size(), 1);
+        QCOMPARE(_coordinator->busyDepth(), 0);
+        // The current track fields already point to the track that failed.
+        QCOMPARE(_coordinator->currentTrackId(), 1);
+    }
+
+    void timeOuts_data() {
+        QTest::addColumn<bool>("hangs"); // false: set, but the decoder never gets ready
+        QTest::addColumn<bool>("fromCache");
+        QTest::newRow("a stream whose decoder never gets ready") << false << false;
+        QTest::newRow("a cached file whose source set hangs: no fall back") << true << true;
+    }
+
+    void timeOuts() {
+        QFETCH(bool, hangs);
+        QFETCH(bool, fromCache);
+        makeCoordinator(PlaybackTimeouts{1s, 1s});
+        _repository->nextTracks = {remoteTrack(5)};
+        _player->loadOutcome = [hangs](const AudioSource &) {
+            return hangs ? FakeAudioPlayer::Load::Hang : FakeAudioPlayer::Load::NeverReady;
+        };
+        runTask(_coordinator->bootstrap());
+        if (fromCache) {
+            cacheTrack(remoteTrack(5));
+        }
+
+        QVERIFY_THROWS_EXCEPTION(TimeoutError, runTask(_coordinator->prepareQueue(), 10s));
+
+        QCOMPARE(_log->contains(QStringLiteral("🎵 ❌ decoder not ready · #5 · 1s timeout")), !hangs);
+        QVERIFY(_log->contains(QStringLiteral("🎵 ❌ setAudioSource hang · #5 · 1s timeout")));
+        QCOMPARE(_player->loads.size(), 1);
+        QCOMPARE(_player->calls.last(), QStringLiteral("stop"));
+        QCOMPARE(_coordinator->busyDepth(), 0);
+        if (fromCache) {
+            QVERIFY(runTask(_coordinator->diskCache().audioPathIfReady(5)));
+        }
+    }
+
+    void tagsOfACachedFile_data() {
+        QTest::addColumn<QString>("recordTitle");
+        QTest::addColumn<QList<QByteArray>>("pictures");
+        QTest::addColumn<QString>("expectedTitle");
+        QTest::addColumn<QByteArray>("expectedCover");
+        const QByteArray png("\x89PNG fake picture");
+        QTest::newRow("a blank record title takes the tag title")
+            << "  " << QList<QByteArray>{png} << "Tag Title" << png;
+        QTest::newRow("the record's title is kept")
+            << "Server Title" << QList<QByteArray>{} << "Server Title" << QByteArray();
+        QTest::newRow("an empty first picture: no cover, the second is not used")
+            << "Server Title" << QList<QByteArray>{QByteArray(), png} << "Server Title" << QByteArray();
+    }
+
+    void tagsOfACachedFile() {
+        QFETCH(QString, recordTitle);
+        QFETCH(QList<QByteArray>, pictures);
+        QFETCH(QString, expectedTitle);
+        QFETCH(QByteArray, expectedCover);
+        const PlayerTrackPayload record = track(5, unreachableUrl(5), std::nullopt, recordTitle);
+        _repository->nextTracks = {record};
+        runTask(_coordinator->bootstrap());
+        const QString path = cacheTrack(record);
+        audio_fixtures::writeTaggedMp3(path, QStringLiteral("Tag Title"), pictures, 200);
+
+        runTask(_coordinator->prepareQueue());
+
+        QCOMPARE(_coordinator->displayTitle(), expectedTitle);
+        QCOMPARE(_coordinator->embeddedCover().value_or(QByteArray()), expectedCover);
+        QCOMPARE(_coordinator->embeddedCover().has_value(), !expectedCover.isEmpty());
+    }
+
+    // ---- what the sync and the screen read ----
+
+    void currentPlaylistIdForSync_data() {
+        QTest::addColumn<bool>("withPlaylist");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<qint64>("expected"); // 0: none
+        QTest::newRow("a chosen playlist") << true << "manual" << qint64(3);
+        QTest::newRow("autoplay") << true << "auto" << qint64(0);
+        QTest::newRow("no playlist") << false << QString() << qint64(0);
+    }
+
+    void currentPlaylistIdForSync() {
+        QFETCH(bool, withPlaylist);
+        QFETCH(QString, mode);
+        QFETCH(qint64, expected);
+        if (withPlaylist) {
+            _repository->initResponse = initWithPlaylist({1}, mode);
+        }
+        runTask(_coordinator->bootstrap());
+        QCOMPARE(_coordinator->currentPlaylistIdForSync().value_or(0), expected);
+    }
+
+    void titleAndPositionForSync_data() {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("expectedTitle"); // null: none
+        QTest::addColumn<int>("positionMs");
+        QTest::addColumn<qint64>("expectedSeconds");
+        QTest::newRow("trimmed title, truncated seconds") << "  Song  "
+                                                          << "Song" << 2999 << qint64(2);
+        QTest::newRow("blank title, negative position") << "   " << QString() << -5 << qint64(0);
+    }
+
+    void titleAndPositionForSync() {
+        QFETCH(QString, title);
+        QFETCH(QString, expectedTitle);
+        QFETCH(int, positionMs);
+        QFETCH(qint64, expectedSeconds);
+        _repository->nextTracks = {track(1, unreachableUrl(1), 185, title)};
+        bootAndPrepare();
+        _player->setPosition(std::chrono::milliseconds(positionMs));
+        QCOMPARE(_coordinator->currentTrackTitleForSync().value_or(QString()), expectedTitle);
+        QCOMPARE(_coordinator->currentTrackTitleForSync().has_value(), !expectedTitle.isNull());
+        QCOMPARE(_coordinator->positionSecondsForSync(), expectedSeconds);
+        QCOMPARE(_coordinator->durationHint(), std::optional<std::chrono::milliseconds>(185s));
+    }
+
+    void streamsSendOnlyChanges() {
+        QSignalSpy playing(_coordinator.get(), &PlaybackCoordinator::playingChanged);
+        QSignalSpy duration(_coordinator.get(), &PlaybackCoordinator::durationChanged);
+        QSignalSpy position(_coordinator.get(), &PlaybackCoordinator::positionChanged);
+        runTask(_coordinator->userPressedPlayOrResume());
+        runTask(_coordinator->userPressedPlayOrResume());
+        runTask(_coordinator->pause());
+        _player->setDuration(1000ms);
+        _player->setDuration(1000ms);
+        _player->setDuration(std::nullopt);
+        _player->setPosition(10ms);
+        _player->setPosition(10ms);
+
+        QCOMPARE(playing.size(), 2);
+        QCOMPARE(playing.at(0).at(0).toBool(), true);
+        QCOMPARE(playing.at(1).at(0).toBool(), false);
+        QCOMPARE(duration.size(), 2);
+        QCOMPARE(position.size(), 2); // positions are all passed on
+    }
+
+    void heartbeatsOnlyWhilePlaying() {
+        _repository->initResponse.config.heartbeatIntervalSeconds = 1;
+        _repository->nextTracks = {remoteTrack(1)};
+        bootAndPrepare();
+        QTest::qWait(1300);
+        QCOMPARE(_repository->countOf(QStringLiteral("heartbeat:playing")), 0);
+
+        startPlaying();
+        QTRY_VERIFY_WITH_TIMEOUT(_repository->calls.contains(QStringLiteral("heartbeat:playing:1")), 2500);
+    }
+
+    void playerErrorsAreOnlyLogged() {
+        _repository->nextTracks = {remoteTrack(1)};
+        bootAndPrepare();
+        const int changes = _changes;
+        _player->reportError(3, QStringLiteral("Resource error"));
+        QVERIFY(_log->contains(QStringLiteral("🎵 ❌ player error · code=3 · Resource error · index=0")));
+        QCOMPARE(_changes, changes);
+        QCOMPARE(_coordinator->currentTrackId(), 1);
+    }
+
+    void disposeStopsAndReleasesThePlayerLast() {
+        _repository->initResponse.config.heartbeatIntervalSeconds = 1;
+        _repository->nextTracks = {remoteTrack(1)};
+        bootAndPrepare();
+        startPlaying();
+        runTask(_coordinator->dispose());
+        QCOMPARE(_player->calls.mid(_player->calls.size() - 2), (QStringList{"stop", "dispose"}));
+        const int heartbeats = _repository->countOf(QStringLiteral("heartbeat"));
+        QTest::qWait(1300);
+        QCOMPARE(_repository->countOf(QStringLiteral("heartbeat")), heartbeats);
+        // Errors are no longer listened to.
+        _player->reportError(3, QStringLiteral("late"));
+        QVERIFY(!_log->contains(QStringLiteral("late")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPlaybackCoordinator)
+#include "test_playback_coordinator.moc"

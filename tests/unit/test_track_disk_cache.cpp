@@ -1,0 +1,524 @@
+#include "data/track_disk_cache_io.h"
+#include "support/loopback_http_server.h"
+#include "support/playback/audio_fixtures.h"
+#include "support/playback/log_capture.h"
+#include "support/task_runner.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+using audio_fixtures::track;
+using audio_fixtures::writeFile;
+using test_support::runTask;
+
+namespace {
+
+constexpr int kWriterTracks = 20;
+
+QByteArray audioBody(int size) {
+    QByteArray body(size, '\0');
+    for (int i = 0; i < size; ++i) {
+        body[i] = static_cast<char>(i * 31 % 251);
+    }
+    return body;
+}
+
+QByteArray metaOf(const PlayerTrackPayload &record, const QString &suffix = QStringLiteral(".mp3")) {
+    OrderedJsonObject meta;
+    meta.insert(QStringLiteral("file_suffix"), suffix).insert(QStringLiteral("track"), record.toJson());
+    return meta.toJson();
+}
+
+void setUpApplicationNames() {
+    QCoreApplication::setOrganizationName(QStringLiteral("Orvanta"));
+    QCoreApplication::setApplicationName(QStringLiteral("Orvanta"));
+}
+
+QString cacheFolder() {
+    return QString::fromUtf8(qgetenv("XDG_DATA_HOME")) +
+           QStringLiteral("/Orvanta/Orvanta/orvanta_track_cache");
+}
+
+// The child process of the crash test: it fills the cache, then moves tracks to the front of the
+// order as fast as it can until it is killed.
+int runOrderWriter(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    setUpApplicationNames();
+    TrackDiskCache cache;
+    runTask(cache.ensureInitialized());
+    for (qint64 id = 1; id <= kWriterTracks; ++id) {
+        writeFile(cache.directory() + QStringLiteral("/%1.mp3").arg(id), QByteArray(65536, 'a'));
+        writeFile(cache.directory() + QStringLiteral("/%1.json").arg(id),
+                  metaOf(track(id, "https://cdn/a.mp3")));
+        runTask(cache.recordPlaybackHit(id));
+    }
+    QFile ready(cache.directory() + QStringLiteral("/../writer-ready"));
+    ready.open(QIODevice::WriteOnly);
+    ready.close();
+    for (qint64 hit = 0;; ++hit) {
+        runTask(cache.recordPlaybackHit(1 + hit % kWriterTracks));
+    }
+}
+
+} // namespace
+
+class TestTrackDiskCache : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> _dataHome;
+    std::unique_ptr<TrackDiskCache> _cache;
+    std::unique_ptr<LogCapture> _log;
+    std::unique_ptr<LoopbackHttpServer> _server;
+
+    QString pathOf(const QString &name) const { return cacheFolder() + QLatin1Char('/') + name; }
+
+    // Writes a track's files as a finished download leaves them.
+    void writeTrack(const PlayerTrackPayload &record, int size = 70000, const QString &suffix = ".mp3") {
+        QDir().mkpath(cacheFolder());
+        writeFile(pathOf(QString::number(record.id) + suffix), QByteArray(size, 'a'));
+        writeFile(pathOf(QStringLiteral("%1.json").arg(record.id)), metaOf(record, suffix));
+    }
+
+    void writeOrder(const QByteArray &json) {
+        QDir().mkpath(cacheFolder());
+        writeFile(pathOf(QStringLiteral("lru_order.json")), json);
+    }
+
+    QList<qint64> order() const {
+        QFile file(pathOf(QStringLiteral("lru_order.json")));
+        file.open(QIODevice::ReadOnly);
+        QList<qint64> ids;
+        for (const QJsonValue &id : QJsonDocument::fromJson(file.readAll()).object().value("ids").toArray()) {
+            ids << id.toInteger();
+        }
+        return ids;
+    }
+
+    QStringList filesOf(qint64 id) const {
+        return QDir(cacheFolder()).entryList({QStringLiteral("%1.*").arg(id)}, QDir::Files);
+    }
+
+    QString audioUrl(const QString &path) const { return _server->origin() + path; }
+
+    void serveAudio(const QString &path, const QByteArray &body, int delayMs = 0) {
+        LoopbackHttpServer::Reply reply;
+        reply.body = body;
+        reply.contentType = "audio/mpeg";
+        reply.delayMs = delayMs;
+        _server->on("GET", path, reply);
+    }
+
+    // /r/n answers with a redirect to /r/(n-1); /r/0 with the audio.
+    void serveRedirectChain(int steps, const QByteArray &body) {
+        serveAudio(QStringLiteral("/r/0"), body);
+        for (int step = 1; step <= steps; ++step) {
+            LoopbackHttpServer::Reply reply;
+            reply.status = 302;
+            reply.body = "";
+            reply.contentType = "text/plain";
+            reply.headers = {{"Location", QStringLiteral("/r/%1").arg(step - 1).toUtf8()}};
+            _server->on("GET", QStringLiteral("/r/%1").arg(step), reply);
+        }
+    }
+
+private slots:
+    void initTestCase() { setUpApplicationNames(); }
+
+    void init() {
+        _dataHome = std::make_unique<QTemporaryDir>();
+        qputenv("XDG_DATA_HOME", _dataHome->path().toUtf8());
+        _log = std::make_unique<LogCapture>();
+        _server = std::make_unique<LoopbackHttpServer>();
+        _cache = std::make_unique<TrackDiskCache>();
+    }
+
+    void cleanup() {
+        _cache.reset();
+        _server.reset();
+        _log.reset();
+        _dataHome.reset();
+    }
+
+    // ---- rules ----
+
+    void suffixFromUrl_data() {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("upper case with a query") << "https://s3.example/a/B.FLAC?X-Amz-Signature=abc"
+                                                 << ".flac";
+        QTest::newRow("m4a") << "https://s3.example/a/b.m4a"
+                             << ".m4a";
+        QTest::newRow("a suffix only in the query") << "https://s3.example/a/b.opus?name=x.mp3"
+                                                    << ".opus";
+        QTest::newRow("no known suffix") << "https://s3.example/a/track"
+                                         << ".mp3";
+        QTest::newRow("does not parse") << "http://[::1"
+                                        << ".mp3";
+    }
+
+    void suffixFromUrl() {
+        QFETCH(QString, url);
+        QFETCH(QString, suffix);
+        QCOMPARE(TrackDiskCache::cacheFileSuffixFromUrl(url), suffix);
+    }
+
+    void minimumSizes_data() {
+        QTest::addColumn<qint64>("duration"); // -1: none
+        QTest::addColumn<qint64>("minimum");
+        QTest::newRow("240 s") << qint64(240) << qint64(240000);
+        QTest::newRow("10 s: the floor") << qint64(10) << qint64(32768);
+        QTest::newRow("20 hours: the ceiling") << qint64(72000) << qint64(52428800);
+        QTest::newRow("no duration") << qint64(-1) << qint64(65536);
+        QTest::newRow("0 s counts as none") << qint64(0) << qint64(65536);
+        QTest::newRow("an absurd duration does not overflow")
+            << std::numeric_limits<qint64>::max() << qint64(52428800);
+    }
+
+    void minimumSizes() {
+        QFETCH(qint64, duration);
+        QFETCH(qint64, minimum);
+        const auto seconds = duration < 0 ? std::nullopt : std::optional(duration);
+        QCOMPARE(TrackDiskCache::minExpectedAudioBytes(track(1, "https://cdn/a.mp3", seconds)), minimum);
+    }
+
+    // ---- the folder and the order ----
+
+    void aDownloadLeavesTheTrackComplete() {
+        const QByteArray body = audioBody(70000);
+        serveAudio(QStringLiteral("/audio/42.mp3"), body);
+        PlayerTrackPayload record = track(42, audioUrl(QStringLiteral("/audio/42.mp3?X-Amz-Signature=s")));
+        record.author = QStringLiteral("Ann");
+
+        runTask(_cache->prefetch(record));
+
+        QFile audio(pathOf(QStringLiteral("42.mp3")));
+        QVERIFY(audio.open(QIODevice::ReadOnly));
+        QCOMPARE(audio.readAll(), body);
+        QFile meta(pathOf(QStringLiteral("42.json")));
+        QVERIFY(meta.open(QIODevice::ReadOnly));
+        QCOMPARE(meta.readAll(), metaOf(record)); // keys in their written order
+        QCOMPARE(order(), QList<qint64>{42});
+        QCOMPARE(filesOf(42), (QStringList{"42.json", "42.mp3"}));
+        QVERIFY(_log->contains(QStringLiteral("💾 ⬇️ cache download start · id=42 · Track 42")));
+        QVERIFY(_log->contains(QStringLiteral("💾 ✅ cache download done · id=42 · 68.4 KB · .mp3")));
+        QCOMPARE(runTask(_cache->audioPathIfReady(42)), pathOf(QStringLiteral("42.mp3")));
+        QCOMPARE(runTask(_cache->readPayloadIfReady(42)), record);
+
+        const LoopbackHttpServer::Request request =
+            _server->requestsTo(QStringLiteral("/audio/42.mp3")).first();
+        QCOMPARE(request.header("User-Agent"), QByteArray("Orvanta/1.0"));
+        QCOMPARE(request.header("Accept-Encoding"), QByteArray("identity"));
+        QVERIFY(!request.hasHeader("Authorization"));
+        QCOMPARE(request.query.queryItemValue(QStringLiteral("X-Amz-Signature")), QStringLiteral("s"));
+        // The presigned signature never reaches the log.
+        QVERIFY(!_log->contains(QStringLiteral("X-Amz-Signature")));
+    }
+
+    void reconciliationAtStart_data() {
+        QTest::addColumn<QByteArray>("storedOrder");
+        QTest::addColumn<QList<qint64>>("expected");
+        QTest::newRow("missing complete tracks are appended, gone ones dropped")
+            << QByteArray(R"({"ids": [9, 7]})") << QList<qint64>{7, 5};
+        QTest::newRow("a damaged order file is rebuilt")
+            << QByteArray(R"({"ids": [7, "x"]})") << QList<qint64>{5, 7};
+        QTest::newRow("an order file that is not JSON") << QByteArray("{\"ids\": [7") << QList<qint64>{5, 7};
+    }
+
+    void reconciliationAtStart() {
+        QFETCH(QByteArray, storedOrder);
+        QFETCH(QList<qint64>, expected);
+        writeTrack(track(5, "https://cdn/5.mp3"));
+        writeTrack(track(7, "https://cdn/7.mp3"));
+        writeFile(pathOf(QStringLiteral("8.json")), "{}"); // no audio: not complete
+        writeFile(pathOf(QStringLiteral("notes.json")), "{}");
+        writeOrder(storedOrder);
+
+        runTask(_cache->ensureInitialized());
+
+        QCOMPARE(order(), expected);
+    }
+
+    void aMetaFileThatIsTheRecordItself() {
+        QDir().mkpath(cacheFolder());
+        writeFile(pathOf(QStringLiteral("8.json")),
+                  "{\"id\": 8, \"title\": \"Bare\", \"url\": \"https://cdn/a/x.FLAC?s=1\"}");
+        writeFile(pathOf(QStringLiteral("8.flac")), QByteArray(70000, 'f'));
+
+        runTask(_cache->ensureInitialized());
+
+        QCOMPARE(order(), QList<qint64>{8});
+        QCOMPARE(runTask(_cache->audioPathIfReady(8)), pathOf(QStringLiteral("8.flac")));
+        QCOMPARE(runTask(_cache->readPayloadIfReady(8)).value_or(PlayerTrackPayload()).title,
+                 QStringLiteral("Bare"));
+    }
+
+    void theHundredAndFirstTrackEvictsTheLeastRecentlyUsed() {
+        runTask(_cache->ensureInitialized());
+        for (qint64 id = 1; id <= TrackDiskCache::kCapacity + 1; ++id) {
+            writeTrack(track(id, "https://cdn/a.mp3", 10), 32768);
+            runTask(_cache->recordPlaybackHit(id));
+        }
+
+        const QList<qint64> ids = order();
+        QCOMPARE(ids.size(), TrackDiskCache::kCapacity);
+        QCOMPARE(ids.first(), qint64(101));
+        QCOMPARE(ids.last(), qint64(2));
+        QVERIFY(filesOf(1).isEmpty());
+        QCOMPARE(filesOf(2), (QStringList{"2.json", "2.mp3"}));
+    }
+
+    void anUndersizedFileIsPurged_data() {
+        QTest::addColumn<bool>("askForPath");
+        QTest::addColumn<bool>("logged");
+        QTest::newRow("audioPathIfReady") << true << true;
+        QTest::newRow("readPayloadIfReady") << false << false;
+    }
+
+    void anUndersizedFileIsPurged() {
+        QFETCH(bool, askForPath);
+        QFETCH(bool, logged);
+        writeTrack(track(3, "https://cdn/3.mp3"), 1000);
+        runTask(_cache->ensureInitialized());
+        QCOMPARE(order(), QList<qint64>{3});
+
+        if (askForPath) {
+            QCOMPARE(runTask(_cache->audioPathIfReady(3)), std::nullopt);
+        } else {
+            QCOMPARE(runTask(_cache->readPayloadIfReady(3)), std::nullopt);
+        }
+
+        QCOMPARE(_log->contains(
+                     QStringLiteral("💾 ⚠️ drop undersized cache · id=3 · len=1000 · min=65536")),
+                 logged);
+        QVERIFY(filesOf(3).isEmpty());
+        QVERIFY(order().isEmpty());
+    }
+
+    void aRecordThatDoesNotDecodeIsPurged() {
+        QDir().mkpath(cacheFolder());
+        writeFile(pathOf(QStringLiteral("4.json")), R"({"file_suffix": ".mp3", "track": {"id": 4}})");
+        writeFile(pathOf(QStringLiteral("4.mp3")), QByteArray(70000, 'a'));
+        QCOMPARE(runTask(_cache->audioPathIfReady(4)), std::nullopt);
+        QVERIFY(filesOf(4).isEmpty());
+    }
+
+    void randomCompletePayload_data() {
+        QTest::addColumn<QList<qint64>>("allowed"); // {-1}: no restriction
+        QTest::addColumn<qint64>("excluded");       // 0: none
+        QTest::addColumn<QList<qint64>>("possible");
+        QTest::newRow("any") << QList<qint64>{-1} << qint64(0) << QList<qint64>{1, 2, 3};
+        QTest::newRow("an empty allowed set") << QList<qint64>{} << qint64(0) << QList<qint64>{};
+        QTest::newRow("allowed and excluded") << QList<qint64>{2, 3, 9} << qint64(3) << QList<qint64>{2};
+        QTest::newRow("the only allowed one is excluded") << QList<qint64>{2} << qint64(2) << QList<qint64>{};
+    }
+
+    void randomCompletePayload() {
+        QFETCH(QList<qint64>, allowed);
+        QFETCH(qint64, excluded);
+        QFETCH(QList<qint64>, possible);
+        for (qint64 id : {1, 2, 3}) {
+            writeTrack(track(id, "https://cdn/a.mp3"));
+        }
+        writeFile(pathOf(QStringLiteral("4.json")), metaOf(track(4, "https://cdn/a.mp3"))); // no audio
+        const std::optional<QSet<qint64>> allowedSet =
+            allowed == QList<qint64>{-1} ? std::nullopt
+                                         : std::optional(QSet<qint64>(allowed.begin(), allowed.end()));
+        const std::optional<qint64> excludedId = excluded ? std::optional(excluded) : std::nullopt;
+
+        QSet<qint64> seen;
+        for (int draw = 0; draw < 30; ++draw) {
+            const auto record = runTask(_cache->randomCompletePayload(allowedSet, excludedId));
+            QCOMPARE(record.has_value(), !possible.isEmpty());
+            if (record) {
+                QVERIFY(possible.contains(record->id));
+                seen.insert(record->id);
+            }
+        }
+        QCOMPARE(seen.size(), possible.size()); // 30 draws reach every candidate
+    }
+
+    void purgingOneTrackLeavesTheOthers() {
+        writeTrack(track(1, "https://cdn/a.mp3"));
+        writeTrack(track(12, "https://cdn/a.mp3"));
+        writeFile(pathOf(QStringLiteral("1.part")), "partial");
+        writeFile(pathOf(QStringLiteral("1.audio")), "other");
+        runTask(_cache->ensureInitialized());
+
+        runTask(_cache->purgeTrack(1));
+
+        QVERIFY(filesOf(1).isEmpty());
+        QCOMPARE(filesOf(12), (QStringList{"12.json", "12.mp3"}));
+        QCOMPARE(order(), QList<qint64>{12});
+    }
+
+    // Downloads that end and playback hits interleave at every wait; none of their order updates
+    // may be lost.
+    void interleavedOrderUpdatesLoseNothing() {
+        for (qint64 id = 1; id <= 5; ++id) {
+            writeTrack(track(id, "https://cdn/a.mp3"));
+        }
+        runTask(_cache->ensureInitialized());
+        std::vector<QCoro::Task<void>> running;
+        for (qint64 id = 11; id <= 18; ++id) {
+            const QString path = QStringLiteral("/audio/%1.mp3").arg(id);
+            serveAudio(path, audioBody(70000), static_cast<int>(10 * (id % 4)));
+            running.push_back(_cache->prefetch(track(id, audioUrl(path))));
+            running.push_back(_cache->recordPlaybackHit(1 + id % 5));
+        }
+        for (auto &task : running) {
+            runTask(std::move(task));
+        }
+        QList<qint64> ids = order();
+        std::sort(ids.begin(), ids.end());
+        QCOMPARE(ids, (QList<qint64>{1, 2, 3, 4, 5, 11, 12, 13, 14, 15, 16, 17, 18}));
+    }
+
+    // A writer killed at random moments never leaves a half-written order file behind.
+    void aCrashNeverLeavesAHalfWrittenOrder() {
+        const QString ready = cacheFolder() + QStringLiteral("/../writer-ready");
+        QList<qint64> all;
+        for (qint64 id = 1; id <= kWriterTracks; ++id) {
+            all << id;
+        }
+        for (int round = 0; round < 25; ++round) {
+            QFile::remove(ready);
+            QProcess writer;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("ORVANTA_ORDER_WRITER"), QStringLiteral("1"));
+            writer.setProcessEnvironment(environment);
+            writer.start(QCoreApplication::applicationFilePath(), {});
+            QVERIFY(writer.waitForStarted());
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(ready), 10000);
+            QTest::qWait(static_cast<int>(QRandomGenerator::global()->bounded(1, 30)));
+            writer.kill();
+            QVERIFY(writer.waitForFinished());
+
+            QList<qint64> ids = order();
+            std::sort(ids.begin(), ids.end());
+            QCOMPARE(ids, all);
+        }
+    }
+
+    // ---- downloads ----
+
+    void failedDownloadsLeaveNoFile_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("bodySize");
+        QTest::addColumn<qint64>("duration");
+        QTest::addColumn<QStringList>("logged");
+        QTest::newRow("403")
+            << "/audio/1.mp3" << 403 << 70000 << qint64(0)
+            << QStringList{"💾 ❌ HTTP 403 · 127.0.0.1 · headers={",
+                           "💾 ❌ cache download failed · id=1 · ApiException [badResponse]: HTTP 403"};
+        QTest::newRow("too small") << "/audio/1.mp3" << 200 << 1000 << qint64(180)
+                                   << QStringList{"💾 ❌ cache too small · id=1 · len=1000 · min=180000"};
+        QTest::newRow("an empty body") << "/audio/1.mp3" << 200 << 0 << qint64(0)
+                                       << QStringList{"💾 ❌ cache too small · id=1 · len=0 · min=65536"};
+        QTest::newRow("nine redirects") << "/r/9" << 200 << 70000 << qint64(0)
+                                        << QStringList{"💾 ❌ cache download failed · id=1 · ", "redirect"};
+        QTest::newRow("a bare path") << "bare:/audio/1.mp3?sig=secret" << 200 << 70000 << qint64(0)
+                                     << QStringList{"💾 ❌ cache download failed · id=1 · Invalid audio URL: "
+                                                    "/audio/1.mp3"};
+        QTest::newRow("nobody listens") << "refused:/audio/1.mp3" << 200 << 70000 << qint64(0)
+                                        << QStringList{"💾 ❌ cache download failed · id=1 · ApiException "
+                                                       "[connectionError]"};
+    }
+
+    void failedDownloadsLeaveNoFile() {
+        QFETCH(QString, path);
+        QFETCH(int, status);
+        QFETCH(int, bodySize);
+        QFETCH(qint64, duration);
+        QFETCH(QStringList, logged);
+        LoopbackHttpServer::Reply reply;
+        reply.status = status;
+        reply.body = audioBody(bodySize);
+        reply.contentType = "audio/mpeg";
+        _server->on("GET", QStringLiteral("/audio/1.mp3"), reply);
+        serveRedirectChain(9, audioBody(70000));
+        QString url = audioUrl(path);
+        if (path.startsWith(QStringLiteral("bare:"))) {
+            url = path.mid(5);
+        } else if (path.startsWith(QStringLiteral("refused:"))) {
+            url = QStringLiteral("http://127.0.0.1:9") + path.mid(8);
+        }
+
+        runTask(_cache->prefetch(track(1, url, duration ? std::optional(duration) : std::nullopt)));
+
+        for (const QString &line : logged) {
+            QVERIFY2(_log->contains(line), qPrintable(line));
+        }
+        QVERIFY(!_log->contains(QStringLiteral("secret")));
+        QVERIFY(filesOf(1).isEmpty());
+        QVERIFY(!order().contains(1));
+        QCOMPARE(runTask(_cache->audioPathIfReady(1)), std::nullopt);
+    }
+
+    void redirectsAreFollowedUpToEight() {
+        const QByteArray body = audioBody(70000);
+        serveRedirectChain(8, body);
+        runTask(_cache->prefetch(track(1, audioUrl(QStringLiteral("/r/8")))));
+        QFile audio(pathOf(QStringLiteral("1.mp3")));
+        QVERIFY(audio.open(QIODevice::ReadOnly));
+        QCOMPARE(audio.readAll(), body);
+    }
+
+    void aStalePartFileIsRemovedBeforeTheDownload() {
+        QDir().mkpath(cacheFolder());
+        writeFile(pathOf(QStringLiteral("1.part")), "left over by an earlier run");
+        bool staleAtRequest = true;
+        const QByteArray body = audioBody(70000);
+        _server->on("GET", QStringLiteral("/audio/1.mp3"), [&](const LoopbackHttpServer::Request &) {
+            staleAtRequest = QFile::exists(pathOf(QStringLiteral("1.part")));
+            LoopbackHttpServer::Reply reply;
+            reply.body = body;
+            reply.contentType = "audio/mpeg";
+            return reply;
+        });
+
+        runTask(_cache->prefetch(track(1, audioUrl(QStringLiteral("/audio/1.mp3")))));
+
+        QVERIFY(!staleAtRequest);
+        QFile audio(pathOf(QStringLiteral("1.mp3")));
+        QVERIFY(audio.open(QIODevice::ReadOnly));
+        QCOMPARE(audio.readAll(), body);
+    }
+
+    void twoPrefetchesShareOneDownload() {
+        serveAudio(QStringLiteral("/audio/1.mp3"), audioBody(70000), 200);
+        const PlayerTrackPayload record = track(1, audioUrl(QStringLiteral("/audio/1.mp3")));
+        QCoro::Task<void> first = _cache->prefetch(record);
+        QCoro::Task<void> second = _cache->prefetch(record);
+        runTask(std::move(first));
+        QVERIFY(runTask(_cache->audioPathIfReady(1)));
+        runTask(std::move(second));
+        QCOMPARE(_server->requestsTo(QStringLiteral("/audio/1.mp3")).size(), 1);
+
+        // A complete track is not downloaded again.
+        runTask(_cache->prefetch(record));
+        QCOMPARE(_server->requestsTo(QStringLiteral("/audio/1.mp3")).size(), 1);
+    }
+};
+
+int main(int argc, char **argv) {
+    if (qEnvironmentVariableIsSet("ORVANTA_ORDER_WRITER")) {
+        return runOrderWriter(argc, argv);
+    }
+    QCoreApplication app(argc, argv);
+    TestTrackDiskCache test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_track_disk_cache.moc"
