@@ -21,8 +21,8 @@ packages=(
   gnome-keyring libsecret-1-0 dbus-daemon dbus-x11
   # headless screens and fonts
   xvfb xauth fonts-dejavu-core
-  # demo audio
-  ffmpeg sox
+  # demo audio, and the probe of scripts/run-devserver.sh
+  ffmpeg sox curl
 )
 
 missing=()
