@@ -28,7 +28,7 @@ namespace {
 
 constexpr int kClients = 200;
 constexpr int kWarmupRounds = 5;
-constexpr int kRounds = 60;
+constexpr int kRounds = 200;
 
 // Runs the event loop until `done` holds or `timeoutMs` pass; false on time-out.
 bool spinUntil(const std::function<bool()> &done, int timeoutMs = 30000) {
@@ -50,9 +50,8 @@ public:
         for (int i = 0; i < kClients; ++i) {
             auto socket = std::make_unique<QWebSocket>();
             QWebSocket *raw = socket.get();
-            QObject::connect(raw, &QWebSocket::textMessageReceived, [this, raw](const QString &text) {
-                onFrame(raw, text);
-            });
+            QObject::connect(raw, &QWebSocket::textMessageReceived,
+                             [this, raw](const QString &text) { onFrame(raw, text); });
             raw->open(url);
             _sockets.push_back(std::move(socket));
         }
@@ -75,7 +74,8 @@ private:
         const QJsonObject frame = QJsonDocument::fromJson(text.toUtf8()).object();
         const QString event = frame.value("event").toString();
         if (event == QLatin1String("pusher:connection_established") && onEstablished) {
-            const QJsonObject data = QJsonDocument::fromJson(frame.value("data").toString().toUtf8()).object();
+            const QJsonObject data =
+                QJsonDocument::fromJson(frame.value("data").toString().toUtf8()).object();
             onEstablished(socket, data.value("socket_id").toString());
         } else if (event == QLatin1String("pusher_internal:subscription_succeeded")) {
             ++subscribed;
@@ -85,7 +85,8 @@ private:
     std::vector<std::unique_ptr<QWebSocket>> _sockets;
 };
 
-QByteArray post(QNetworkAccessManager &network, const QUrl &url, const QJsonObject &body, const QByteArray &token) {
+QByteArray post(QNetworkAccessManager &network, const QUrl &url, const QJsonObject &body,
+                const QByteArray &token) {
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     if (!token.isEmpty()) {
@@ -129,22 +130,25 @@ int main(int argc, char *argv[]) {
 
     QNetworkAccessManager network;
     const QUrl loginUrl(server.origin() + QStringLiteral("/api/auth/login"));
-    const QByteArray token =
-        QJsonDocument::fromJson(post(network, loginUrl,
-                                     QJsonObject{{"login", "demo-manager"}, {"password", "manager-demo"}, {"app_role", "controller"}},
-                                     {}))
-            .object()
-            .value("token")
-            .toString()
-            .toUtf8();
+    const QByteArray token = QJsonDocument::fromJson(post(network, loginUrl,
+                                                          QJsonObject{{"login", "demo-manager"},
+                                                                      {"password", "manager-demo"},
+                                                                      {"app_role", "controller"}},
+                                                          {}))
+                                 .object()
+                                 .value("token")
+                                 .toString()
+                                 .toUtf8();
 
     const QString channel = QStringLiteral("private-locations.1.player-commands");
-    ClientSwarm venue(QUrl(QStringLiteral("ws://127.0.0.1:%1/app/%2").arg(server.realtimePort()).arg(server.realtimeApp().key)));
+    ClientSwarm venue(QUrl(
+        QStringLiteral("ws://127.0.0.1:%1/app/%2").arg(server.realtimePort()).arg(server.realtimeApp().key)));
     venue.onEstablished = [&](QWebSocket *socket, const QString &socketId) {
         const QJsonObject subscribe{
             {"event", "pusher:subscribe"},
             {"data", QJsonObject{{"channel", channel},
-                                 {"auth", QString::fromLatin1(channelAuthorization(server.realtimeApp(), socketId, channel))}}}};
+                                 {"auth", QString::fromLatin1(channelAuthorization(server.realtimeApp(),
+                                                                                   socketId, channel))}}}};
         socket->sendTextMessage(QString::fromUtf8(QJsonDocument(subscribe).toJson(QJsonDocument::Compact)));
     };
 
@@ -178,8 +182,9 @@ int main(int argc, char *argv[]) {
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
         request.setRawHeader("Authorization", "Bearer " + token);
         QNetworkReply *reply = network.post(
-            request, QJsonDocument(QJsonObject{{"type", "set_volume"}, {"payload", QJsonObject{{"volume", volume}}}})
-                         .toJson(QJsonDocument::Compact));
+            request,
+            QJsonDocument(QJsonObject{{"type", "set_volume"}, {"payload", QJsonObject{{"volume", volume}}}})
+                .toJson(QJsonDocument::Compact));
         if (!spinUntil([&] { return venue.received == kClients; })) {
             std::fprintf(stderr, "round %d: only %d clients got the command\n", round, venue.received);
             return 1;
@@ -190,12 +195,13 @@ int main(int argc, char *argv[]) {
 
         // The floor: the same frame, sent by a bare server to as many clients.
         const QString frame = QString::fromUtf8(
-            QJsonDocument(QJsonObject{{"event", "RemotePlayerCommand"},
-                                      {"channel", channel},
-                                      {"data", QStringLiteral("{\"created_at\":\"2025-01-01T00:00:00.000Z\",\"id\":%1,"
-                                                              "\"payload\":{\"volume\":%2},\"type\":\"set_volume\"}")
-                                                   .arg(round)
-                                                   .arg(volume)}})
+            QJsonDocument(
+                QJsonObject{{"event", "RemotePlayerCommand"},
+                            {"channel", channel},
+                            {"data", QStringLiteral("{\"created_at\":\"2025-01-01T00:00:00.000Z\",\"id\":%1,"
+                                                    "\"payload\":{\"volume\":%2},\"type\":\"set_volume\"}")
+                                         .arg(round)
+                                         .arg(volume)}})
                 .toJson(QJsonDocument::Compact));
         floor.received = 0;
         floor.marker = venue.marker;

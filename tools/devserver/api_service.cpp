@@ -165,7 +165,7 @@ void ApiService::addRoutes() {
     guarded("GET", "/app/playlists/{id}/tracks", A::Venue,
             [this](auto &r, auto &c, auto &ids) { return playlistTracks(r, c, ids[0]); });
     guarded("GET", "/app/autoplay-tracks", A::Venue,
-            [this](auto &r, auto &c, auto &) { return autoplayTracks(r, c); });
+            [this](auto &, auto &c, auto &) { return autoplayTracks(c); });
 
     guarded("GET", "/player/next-track", A::Player,
             [this](auto &r, auto &c, auto &) { return nextTrack(r, c); });
@@ -336,8 +336,7 @@ Reply ApiService::init(const Request &request, Caller &caller) const {
         {"current_user", QJsonObject{{"id", caller.user.id}, {"login", caller.user.login}}},
         {"location", locationJson},
         {"config", _config.toJson()},
-        {"playlist", selected ? playlistJson(*selected, location, request.origin)
-                              : autoplayJson(location, request.origin)},
+        {"playlist", selected ? playlistJson(*selected, location, request.origin) : autoplayJson(location)},
         {"playback_mode", selected ? "playlist" : "auto"},
         {"playlists", options},
         {"realtime", realtimeJson(request)},
@@ -425,8 +424,7 @@ QJsonObject ApiService::playlistJson(const Playlist &playlist, const Location &l
     };
 }
 
-QJsonObject ApiService::autoplayJson(const Location &location, const QString &origin) const {
-    Q_UNUSED(origin);
+QJsonObject ApiService::autoplayJson(const Location &location) const {
     QJsonArray tracks;
     for (qint64 id : autoplayTrackIds(location, QDateTime::currentDateTimeUtc())) {
         if (const Track *track = _store.state().track(id)) {
@@ -450,8 +448,8 @@ Reply ApiService::playlistTracks(const Request &request, Caller &caller, qint64 
     return Reply::json(QJsonObject{{"playlist", playlistJson(*playlist, caller.location, request.origin)}});
 }
 
-Reply ApiService::autoplayTracks(const Request &request, Caller &caller) const {
-    return Reply::json(QJsonObject{{"playlist", autoplayJson(caller.location, request.origin)}});
+Reply ApiService::autoplayTracks(Caller &caller) const {
+    return Reply::json(QJsonObject{{"playlist", autoplayJson(caller.location)}});
 }
 
 Reply ApiService::selectPlaylist(const Request &request, Caller &caller) {
@@ -526,11 +524,11 @@ const Track *ApiService::chooseNextTrack(const Location &location, std::optional
     for (const PlayRecord &record : history) {
         lastPlayed.insert(record.trackId, record.startedAt);
     }
-    const std::optional<qint64> last =
-        history.isEmpty() ? std::nullopt : std::optional(history.last().trackId);
+    // Ids are positive, so -1 stands for "none".
+    const qint64 last = history.isEmpty() ? -1 : history.last().trackId;
     QList<const Track *> others;
     for (const Track *track : candidates) {
-        if (track->id != excluded && track->id != last) {
+        if (track->id != excluded.value_or(-1) && track->id != last) {
             others.append(track);
         }
     }

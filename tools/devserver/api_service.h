@@ -64,6 +64,8 @@ private:
         User &user;
         Location &location;
     };
+    // Who may call a route: any login of the venue; only its player or only a controller; a
+    // controller of a venue whose playlists are not restricted (Manager).
     enum class Access { Venue, Player, Controller, Manager };
     using Action = std::function<Reply(const Request &, Caller &, const QList<qint64> &)>;
 
@@ -87,7 +89,7 @@ private:
     Reply ackCommands(const Request &request, Caller &caller);
     Reply remoteState(Caller &caller) const;
     Reply playlistTracks(const Request &request, Caller &caller, qint64 playlistId) const;
-    Reply autoplayTracks(const Request &request, Caller &caller) const;
+    Reply autoplayTracks(Caller &caller) const;
     Reply reorder(const Request &request, Caller &caller);
     Reply setEntryDisabled(const Request &request, Caller &caller, bool disabled);
     Reply favorite(const Request &request, Caller &caller);
@@ -105,7 +107,7 @@ private:
 
     QJsonObject trackRow(const Track &track, const Location &location, bool disabled) const;
     QJsonObject playlistJson(const Playlist &playlist, const Location &location, const QString &origin) const;
-    QJsonObject autoplayJson(const Location &location, const QString &origin) const;
+    QJsonObject autoplayJson(const Location &location) const;
     QJsonObject trackPayload(const Track &track, const QString &origin) const;
     QJsonObject realtimeJson(const Request &request) const;
 

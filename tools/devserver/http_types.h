@@ -9,9 +9,7 @@
 #include <QString>
 #include <QUrlQuery>
 
-#include <memory>
-
-class QIODevice;
+#include <optional>
 
 namespace devserver {
 
@@ -52,8 +50,6 @@ struct Reply {
     QByteArray contentType = "application/json";
     QByteArray body;
     HeaderList headers;
-    // When set, the answer's body is streamed from this device instead of `body`.
-    std::shared_ptr<QIODevice> stream;
 
     static Reply json(const QJsonObject &object, int status = 200);
     static Reply message(int status, const QString &message);

@@ -26,15 +26,17 @@ DevServerProcess::~DevServerProcess() {
     stop();
 }
 
-void DevServerProcess::stop() {
+bool DevServerProcess::stop() {
     if (_process.state() == QProcess::NotRunning) {
-        return;
+        return true;
     }
     _process.terminate();
     if (!_process.waitForFinished(10000)) {
         _process.kill();
         _process.waitForFinished(5000);
+        return false;
     }
+    return _process.exitStatus() == QProcess::NormalExit && _process.exitCode() == 0;
 }
 
 QString DevServerProcess::output() {

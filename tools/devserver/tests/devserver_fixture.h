@@ -22,7 +22,9 @@ public:
 
     // Starts the server and waits until it listens. False with the reason and the server's output.
     bool start(QString *error);
-    void stop();
+    // Asks the server to stop (SIGTERM) and waits; false when it did not end cleanly (a crash,
+    // a sanitizer report, a non-zero exit), with its output in `output()`.
+    bool stop();
 
     QString origin() const;
     quint16 realtimePort() const;

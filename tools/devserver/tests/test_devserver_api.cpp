@@ -150,6 +150,8 @@ private slots:
         QVERIFY2(_server.start(&error), qPrintable(error));
     }
 
+    void cleanupTestCase() { QVERIFY2(_server.stop(), qPrintable(_server.output())); }
+
     void init() {
         runTask(_server.admin(QStringLiteral("/admin/reset")));
         _player = signIn(QStringLiteral("demo-player"), QStringLiteral("player-demo"), LoginAppRole::Player);
@@ -685,7 +687,7 @@ private slots:
         const PlaylistPayload created = runTask(_controller.repo->controllerCreatePlaylist(
             PlaylistForm{QStringLiteral("Kept"), false, 4, std::nullopt}));
         runTask(_controller.repo->postRemoteCommand(QStringLiteral("pause")));
-        _server.stop();
+        QVERIFY2(_server.stop(), qPrintable(_server.output()));
         QString error;
         QVERIFY2(_server.start(&error), qPrintable(error));
         // Same data folder, new ports: the tokens, the playlist and the queue are still there.

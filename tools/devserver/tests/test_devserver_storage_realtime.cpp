@@ -70,6 +70,8 @@ private slots:
         QVERIFY2(_server.start(&error), qPrintable(error));
     }
 
+    void cleanupTestCase() { QVERIFY2(_server.stop(), qPrintable(_server.output())); }
+
     void init() {
         runTask(_server.admin(QStringLiteral("/admin/reset")));
         QNetworkRequest request(QUrl(_server.origin() + QStringLiteral("/api/auth/login")));
@@ -329,6 +331,7 @@ private slots:
         QVERIFY(silent.waitClosed(4000));
         QCOMPARE(silent.closeCode(), 4201);
         QVERIFY(!lively.closed());
+        QVERIFY2(quick.stop(), qPrintable(quick.output()));
     }
 };
 
