@@ -217,6 +217,7 @@ bool ensureAudio(const Track &track, const QString &assetDir, QString *error) {
     if (QFileInfo::exists(target)) {
         return true;
     }
+    qInfo("🎼 making %s (%d s)", qPrintable(track.audioFile), track.durationSeconds);
     const QByteArray wav = synthesizeWav(int(track.id), track.durationSeconds, track.title, track.author);
     if (track.audioFile.endsWith(QLatin1String(".wav"))) {
         return writeAtomically(target, wav, error);

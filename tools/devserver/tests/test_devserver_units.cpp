@@ -8,11 +8,13 @@
 #include "pusher_http_publisher.h"
 #include "state_store.h"
 
+#include <QDir>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
 #include <QUrlQuery>
+#include <QtEndian>
 
 using namespace devserver;
 
@@ -277,6 +279,41 @@ private slots:
             QVERIFY(venue.api.autoplayTrackIds(venue.location(), morning)
                         .contains(venue.api.chooseNextTrack(venue.location(), std::nullopt, morning)->id));
         }
+    }
+
+    void demoAudioIsRealPcmWithItsTitle() {
+        // Without an encoder every ready track is a WAV file: 16-bit mono PCM of its duration.
+        QTemporaryDir dir;
+        const DevState state = seedDemoState(false);
+        QString error;
+        QVERIFY2(ensureDemoAssets(state, dir.path(), &error), qPrintable(error));
+        int shortest = 1000;
+        int longest = 0;
+        for (const Track &track : state.tracks) {
+            if (!track.isReady) {
+                QVERIFY(track.audioFile.isEmpty());
+                continue;
+            }
+            QFile file(dir.filePath(track.audioFile));
+            QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(track.audioFile));
+            const QByteArray wav = file.readAll();
+            QCOMPARE(wav.left(4), QByteArray("RIFF"));
+            QCOMPARE(wav.mid(8, 8), QByteArray("WAVEfmt "));
+            QCOMPARE(qFromLittleEndian<quint32>(wav.constData() + 4), quint32(wav.size() - 8));
+            QCOMPARE(qFromLittleEndian<quint16>(wav.constData() + 20), quint16(1)); // PCM
+            const qsizetype data = wav.indexOf("data");
+            QCOMPARE(qFromLittleEndian<quint32>(wav.constData() + data + 4),
+                     quint32(track.durationSeconds * 22050 * 2));
+            QVERIFY(wav.indexOf("INAM") < data);
+            QVERIFY(wav.contains(track.title.toUtf8() + '\0'));
+            QVERIFY2(wav.mid(data + 8 + 44100, 2000).count('\0') < 1000, "the middle is not silence");
+            shortest = std::min(shortest, track.durationSeconds);
+            longest = std::max(longest, track.durationSeconds);
+        }
+        // From 20 s to about a minute and a half, so a demo moves.
+        QCOMPARE(shortest, 20);
+        QVERIFY(longest >= 85 && longest <= 90);
+        QVERIFY(QDir(dir.path()).entryList({"*.part"}, QDir::Files).isEmpty());
     }
 
     void stateIsWrittenAtomicallyAndReadBack() {
