@@ -2,7 +2,7 @@
 PRESET ?= dev
 BUILD_DIR := build/$(PRESET)
 
-.PHONY: deps configure build test run asan bench clean
+.PHONY: deps configure build test run asan bench clean devserver devserver-stop
 
 deps:
 	./scripts/install-deps.sh
@@ -27,6 +27,13 @@ asan:
 bench:
 	$(MAKE) build PRESET=release
 	./bench/run build/release
+
+# The local demo service (API, realtime, audio) in the background; see README.
+devserver: configure
+	./scripts/run-devserver.sh
+
+devserver-stop:
+	./scripts/run-devserver.sh --stop
 
 clean:
 	rm -rf build

@@ -26,7 +26,7 @@ packages=(
   iproute2
   # demo audio
   ffmpeg sox
-  # the download benchmark's floor
+  # the probe of scripts/run-devserver.sh and the download benchmark's floor
   curl
 )
 

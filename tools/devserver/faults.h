@@ -1,0 +1,50 @@
+#pragma once
+
+#include "http_types.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace devserver {
+
+// Faults switched on for reliability tests, through the admin routes or start-up flags.
+// Path rules match a request whose path starts with the rule's path.
+class Faults {
+public:
+    // Answer the next `count` requests of a path with this status and body (count < 0: until
+    // cleared).
+    void failNext(const QString &path, int count, int status, const QByteArray &body);
+    // Never answer the next `count` requests of a path (count < 0: until cleared).
+    void stallNext(const QString &path, int count);
+    void clear();
+
+    std::optional<Reply> takeFailure(const QString &path);
+    bool takeStall(const QString &path);
+
+    int latencyMs = 0;
+    bool answerPings = true;
+    // When above 0, audio files are served cut to this many bytes.
+    qint64 truncateAudioBytes = 0;
+    // Redirects before an audio file (the signed URLs point at the first hop).
+    int audioRedirectHops = 0;
+    bool apiDown = false;
+
+    QJsonObject toJson() const;
+
+private:
+    struct Rule {
+        QString path;
+        int remaining = 0;
+        int status = 0;
+        QByteArray body;
+    };
+    static Rule *matching(QList<Rule> &rules, const QString &path);
+
+    QList<Rule> _failures;
+    QList<Rule> _stalls;
+};
+
+} // namespace devserver
