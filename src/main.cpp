@@ -4,6 +4,7 @@
 #include "data/server_session_store.h"
 #include "desktop_window.h"
 #include "orvanta_app.h"
+#include "presentation/audio/qt_audio_player.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -25,6 +26,8 @@ QCoro::Task<void> connectAndRun(OrvantaApp *shell, ApiClient *api) {
 } // namespace
 
 int main(int argc, char *argv[]) {
+    // Before any media object exists: the backend is chosen once per process.
+    QtAudioPlayer::selectMediaBackend();
     // 1. The binding to the platform.
     QGuiApplication app(argc, argv);
     QGuiApplication::setOrganizationName(QStringLiteral("Orvanta"));

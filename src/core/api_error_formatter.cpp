@@ -184,6 +184,18 @@ QString serverPayloadSnippet(const std::optional<ApiResponse> &response, int max
     return internal::truncate(text, maxChars);
 }
 
+QString failedActionLogLine(const QString &action, const ApiException &error) {
+    const std::optional<int> status = error.statusCode();
+    QString line = QStringLiteral("%1 failed · %2 %3 · %4")
+                       .arg(action, status ? QString::number(*status) : QStringLiteral("—"), error.path(),
+                            humanizeApiError(error));
+    const QString snippet = serverPayloadSnippet(error.response());
+    if (!snippet.isEmpty()) {
+        line += QStringLiteral("\n↳ ") + snippet;
+    }
+    return line;
+}
+
 void debugLogApiError(const ApiException &error) {
     const auto &response = error.response();
     const QStringList lines{

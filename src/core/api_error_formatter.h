@@ -22,6 +22,11 @@ inline constexpr int kDefaultSnippetChars = 1800;
 
 QString serverPayloadSnippet(const std::optional<ApiResponse> &response, int maxChars = kDefaultSnippetChars);
 
+// The log line of a failed server action of a screen: "{action} failed · {status} {path} ·
+// {message}", with "—" as status without a response, followed by a line "↳ {snippet}" when the
+// server answered something.
+QString failedActionLogLine(const QString &action, const ApiException &error);
+
 namespace internal {
 QString truncate(const QString &text, int max);
 QString stringifyData(const QJsonValue &body);

@@ -12,7 +12,8 @@ public:
         if (!_token || _token->trimmed().isEmpty()) {
             co_return std::nullopt;
         }
-        co_return _token;
+        // A copy: QCoro 0.8 moves from a member named in co_return.
+        co_return std::optional<QString>(_token);
     }
     QCoro::Task<void> write(QString token) override {
         _token = std::move(token);

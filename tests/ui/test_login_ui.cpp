@@ -48,7 +48,7 @@ private slots:
         QTest::addColumn<bool>("controller");
         QTest::addColumn<bool>("pressEnter");
         QTest::addColumn<QString>("page");
-        QTest::newRow("player, Enter in the password field") << false << true << "playerPage";
+        QTest::newRow("player, Enter in the password field") << false << true << "playerScreen";
         QTest::newRow("controller, sign-in button") << true << false << "controllerPage";
     }
 
@@ -88,7 +88,8 @@ private slots:
 
         QVERIFY(app.waitForItem(page));
         QCOMPARE(app.tokens->token(), QStringLiteral("t"));
-        QCOMPARE(textOf(app.item(QStringLiteral("logoutButton"))), QStringLiteral("Log out"));
+        // The player boots against a server that knows nothing else and offers to log out.
+        QCOMPARE(textOf(app.waitForItem(QStringLiteral("logoutButton"))), QStringLiteral("Log out"));
 
         app.click(app.item(QStringLiteral("logoutButton")));
         QVERIFY(app.waitForItem(QStringLiteral("signInButton")));

@@ -123,3 +123,25 @@ InitResponse InitResponse::fromJson(const QJsonObject &json) {
     }
     return init;
 }
+
+QList<PlaylistOption> drawerPlaylistsForInit(const std::optional<InitResponse> &init) {
+    if (!init) {
+        return {};
+    }
+    if (!init->playlists.isEmpty()) {
+        return init->playlists;
+    }
+    if (!init->playlist) {
+        return {};
+    }
+    const PlaylistPayload &playlist = *init->playlist;
+    PlaylistOption entry;
+    entry.name = playlist.name;
+    entry.selected = true;
+    if (playlist.mode != QLatin1String("auto") && playlist.id) {
+        entry.id = playlist.id;
+    } else {
+        entry.isAuto = true;
+    }
+    return {entry};
+}

@@ -102,3 +102,8 @@ struct InitResponse {
 
     bool operator==(const InitResponse &) const = default;
 };
+
+// The entries of the player's playlist drawer: the server's `playlists` as ordered; when that
+// list is empty, one selected entry for the payload's playlist (an auto entry for the automatic
+// one or one without an id); otherwise, and without a payload, none.
+QList<PlaylistOption> drawerPlaylistsForInit(const std::optional<InitResponse> &init);

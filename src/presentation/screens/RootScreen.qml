@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Orvanta
 
-// Sign-in or the signed-in role's page, as the root screen's state decides.
+// Sign-in, the player screen or the controller's page, as the root screen's state decides.
 Loader {
     id: rootScreen
 
@@ -14,6 +14,8 @@ Loader {
             return loading
         case RootScreenState.Login:
             return login
+        case RootScreenState.Player:
+            return player
         default:
             return rolePage
         }
@@ -31,6 +33,12 @@ Loader {
         id: login
         LoginScreen {
             state: rootScreen.state.loginScreen
+        }
+    }
+    Component {
+        id: player
+        PlayerScreen {
+            state: rootScreen.state.playerScreen
         }
     }
     Component {

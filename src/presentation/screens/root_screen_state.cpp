@@ -5,16 +5,23 @@
 #include "data/app_role_store.h"
 #include "data/server_session_store.h"
 #include "login_screen_state.h"
+#include "presentation/audio/qt_audio_player.h"
 
 #include <QPointer>
 #include <QTimer>
 
-RootScreenState::RootScreenState(ApiClient *api, AppServersCatalog catalog, QObject *parent)
+RootScreenState::RootScreenState(ApiClient *api, AppServersCatalog catalog, QObject *parent,
+                                 PlayerScreenState::AudioPlayerFactory makeAudioPlayer)
     : QObject(parent)
     , _api(api)
     , _catalog(std::move(catalog))
     , _auth(api)
-    , _playerRepo(api) {}
+    , _playerRepo(api)
+    , _makeAudioPlayer(std::move(makeAudioPlayer)) {
+    if (!_makeAudioPlayer) {
+        _makeAudioPlayer = [] { return std::make_unique<QtAudioPlayer>(); };
+    }
+}
 
 RootScreenState::~RootScreenState() {
     _api->onUnauthorized = nullptr;
@@ -140,9 +147,31 @@ void RootScreenState::rebuild(bool loading, bool signedIn, std::optional<QString
     } else if (after != Screen::Login) {
         leaving = std::exchange(_loginScreen, nullptr);
     }
+
+    // The player screen starts afresh whenever it is entered and is disposed when it is left.
+    PlayerScreenState *leavingPlayer = nullptr;
+    if (after == Screen::Player && before != Screen::Player) {
+        QPointer<RootScreenState> guard(this);
+        _playerScreen = new PlayerScreenState(
+            &_auth, &_playerRepo, _makeAudioPlayer,
+            [guard] {
+                if (guard) {
+                    guard->onSignedOut();
+                }
+            },
+            this);
+    } else if (after != Screen::Player) {
+        leavingPlayer = std::exchange(_playerScreen, nullptr);
+    }
+    if (leavingPlayer) {
+        leavingPlayer->dispose();
+    }
     emit screenChanged();
+    // The view lets go of them during the screenChanged handlers.
     if (leaving) {
-        // The view lets go of it during the screenChanged handlers.
         leaving->deleteLater();
+    }
+    if (leavingPlayer) {
+        leavingPlayer->deleteLater();
     }
 }

@@ -4,6 +4,7 @@
 #include "data/repositories/auth_repository_impl.h"
 #include "data/repositories/player_repository_impl.h"
 #include "login_screen_state.h"
+#include "player_screen_state.h"
 
 #include <QObject>
 #include <QString>
@@ -25,13 +26,17 @@ class RootScreenState : public QObject {
     Q_PROPERTY(QString appRole READ appRole NOTIFY screenChanged)
     // The state of the login screen while it is shown, otherwise null.
     Q_PROPERTY(LoginScreenState *loginScreen READ loginScreen NOTIFY screenChanged)
+    // The state of the player screen while it is shown, otherwise null.
+    Q_PROPERTY(PlayerScreenState *playerScreen READ playerScreen NOTIFY screenChanged)
     Q_PROPERTY(bool loggingOut READ loggingOut NOTIFY loggingOutChanged)
 
 public:
     enum class Screen { Loading, Login, Player, Controller };
     Q_ENUM(Screen)
 
-    RootScreenState(ApiClient *api, AppServersCatalog catalog, QObject *parent = nullptr);
+    // `makeAudioPlayer` makes the player screen's audio player; by default one on Qt Multimedia.
+    RootScreenState(ApiClient *api, AppServersCatalog catalog, QObject *parent = nullptr,
+                    PlayerScreenState::AudioPlayerFactory makeAudioPlayer = {});
     ~RootScreenState() override;
 
     // Takes over the client's 401 notice and examines the stored sign-in.
@@ -40,6 +45,7 @@ public:
     Screen screen() const;
     QString appRole() const { return _appRole.value_or(QString()); }
     LoginScreenState *loginScreen() const { return _loginScreen; }
+    PlayerScreenState *playerScreen() const { return _playerScreen; }
     bool loggingOut() const { return _loggingOut; }
 
     AuthRepositoryImpl *auth() { return &_auth; }
@@ -70,4 +76,6 @@ private:
     std::optional<QString> _appRole;
     bool _loggingOut = false;
     LoginScreenState *_loginScreen = nullptr;
+    PlayerScreenState::AudioPlayerFactory _makeAudioPlayer;
+    PlayerScreenState *_playerScreen = nullptr;
 };

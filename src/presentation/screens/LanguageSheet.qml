@@ -1,0 +1,74 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.impl
+import QtQuick.Layouts
+import Orvanta
+
+// The nine languages, each by its own name; the one in use carries a check mark.
+BottomSheetPopup {
+    id: sheet
+
+    required property var codes
+    readonly property themeColors colors: OrvantaApp.theme.colors
+
+    objectName: "languageSheet"
+    height: Math.min(parent ? parent.height * 0.9 : 0, column.implicitHeight + 32)
+
+    background: Rectangle {
+        color: sheet.colors.surfaceContainerLow
+        radius: 28
+        Rectangle {
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            height: parent.radius
+            color: parent.color
+        }
+    }
+
+    contentItem: Flickable {
+        contentHeight: column.implicitHeight
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+
+        ColumnLayout {
+            id: column
+            width: parent.width
+            y: 16
+            spacing: 0
+
+            Repeater {
+                model: sheet.codes
+
+                ItemDelegate {
+                    id: entry
+                    required property string modelData
+                    readonly property bool current: modelData === OrvantaApp.locale
+                    objectName: "languageEntry"
+                    Layout.fillWidth: true
+                    leftPadding: 24
+                    rightPadding: 24
+                    text: PlayerScreenState.localeDisplayName(modelData)
+                    contentItem: RowLayout {
+                        Label {
+                            Layout.fillWidth: true
+                            text: entry.text
+                            color: sheet.colors.onSurface
+                            font.pixelSize: OrvantaApp.theme.fontSize(16)
+                        }
+                        IconImage {
+                            visible: entry.current
+                            sourceSize: Qt.size(24, 24)
+                            source: "qrc:/assets/icons/check.svg"
+                            color: sheet.colors.primary
+                        }
+                    }
+                    onClicked: {
+                        OrvantaApp._setLocale(modelData)
+                        sheet.close()
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,155 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.impl
+import QtQuick.Layouts
+import Orvanta
+
+// The side drawer of the player: the venue's playlists, the appearance, the language and logging
+// out. Every entry closes the drawer first.
+Drawer {
+    id: drawer
+
+    required property PlayerScreenState state
+    readonly property themeColors colors: OrvantaApp.theme.colors
+
+    signal languageRequested()
+
+    objectName: "playerDrawer"
+    width: Math.min(320, (parent ? parent.width : 320) * 0.85)
+    height: parent ? parent.height : 0
+    interactive: !state.busy
+    background: Rectangle { color: drawer.colors.surfaceContainerLow }
+
+    // A row of the drawer: leading icon, title and an optional subtitle.
+    component DrawerRow: ItemDelegate {
+        id: entry
+        property string iconSource
+        property string subtitle
+        property bool selected: false
+        Layout.fillWidth: true
+        leftPadding: 20
+        rightPadding: 16
+        background: Rectangle {
+            color: entry.selected ? drawer.colors.secondaryContainer : "transparent"
+            Rectangle {
+                anchors.fill: parent
+                color: drawer.colors.onSurface
+                opacity: entry.pressed ? 0.10 : entry.hovered ? 0.05 : 0
+            }
+        }
+        contentItem: RowLayout {
+            spacing: 16
+            IconImage {
+                sourceSize: Qt.size(24, 24)
+                source: entry.iconSource
+                color: entry.selected ? drawer.colors.onSecondaryContainer : drawer.colors.onSurfaceVariant
+            }
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 0
+                Label {
+                    Layout.fillWidth: true
+                    text: entry.text
+                    color: entry.selected ? drawer.colors.onSecondaryContainer : drawer.colors.onSurface
+                    font.pixelSize: OrvantaApp.theme.fontSize(16)
+                    font.weight: entry.selected ? Font.DemiBold : Font.Normal
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
+                }
+                Label {
+                    visible: entry.subtitle.length > 0
+                    Layout.fillWidth: true
+                    text: entry.subtitle
+                    color: drawer.colors.onSurfaceVariant
+                    font.pixelSize: OrvantaApp.theme.fontSize(14)
+                    elide: Text.ElideRight
+                }
+            }
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.margins: 20
+            Label {
+                Layout.fillWidth: true
+                text: qsTrId("playlistSectionTitle")
+                color: drawer.colors.onSurface
+                font.pixelSize: OrvantaApp.theme.fontSize(16)
+                font.weight: Font.DemiBold
+                elide: Text.ElideRight
+            }
+            BrandMark {
+                compact: true
+            }
+        }
+
+        ListView {
+            objectName: "drawerPlaylists"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            model: drawer.state.drawerPlaylists
+            delegate: DrawerRow {
+                required property int index
+                required property string title
+                required property bool isAuto
+                required property bool selected
+                objectName: "drawerPlaylist"
+                width: ListView.view.width
+                text: title
+                iconSource: isAuto ? "qrc:/assets/icons/motion_photos_auto.svg" : "qrc:/assets/icons/queue_music.svg"
+                onClicked: {
+                    drawer.close()
+                    drawer.state.choosePlaylist(index)
+                }
+            }
+        }
+
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 1
+            color: drawer.colors.outlineVariant
+        }
+
+        DrawerRow {
+            objectName: "drawerAppearance"
+            iconSource: OrvantaApp.themeMode === ThemeMode.Dark ? "qrc:/assets/icons/dark_mode.svg"
+                        : OrvantaApp.themeMode === ThemeMode.Light ? "qrc:/assets/icons/light_mode.svg"
+                        : "qrc:/assets/icons/brightness_auto.svg"
+            text: qsTrId("themeMenuTitle")
+            subtitle: OrvantaApp.themeMode === ThemeMode.Dark ? qsTrId("themeOptionDark")
+                      : OrvantaApp.themeMode === ThemeMode.Light ? qsTrId("themeOptionLight")
+                      : qsTrId("themeOptionSystem")
+            onClicked: {
+                drawer.close()
+                OrvantaApp._cycleThemeMode()
+            }
+        }
+        DrawerRow {
+            objectName: "drawerLanguage"
+            iconSource: "qrc:/assets/icons/language.svg"
+            text: qsTrId("languageMenu")
+            onClicked: {
+                drawer.close()
+                drawer.languageRequested()
+            }
+        }
+        DrawerRow {
+            objectName: "drawerLogout"
+            Layout.bottomMargin: 8
+            iconSource: "qrc:/assets/icons/logout.svg"
+            text: qsTrId("actionLogout")
+            enabled: !drawer.state.loggingOut
+            onClicked: {
+                drawer.close()
+                drawer.state.logout()
+            }
+        }
+    }
+}

@@ -1,0 +1,574 @@
+#include "player_screen_state.h"
+
+#include "core/api_error_formatter.h"
+#include "core/app_debug.h"
+#include "core/app_locale.h"
+#include "core/detached_task.h"
+#include "data/player_volume_store.h"
+#include "data/reverb_private_channel.h"
+#include "domain/entities/json_fields.h"
+#include "domain/repositories/auth_repository.h"
+#include "domain/repositories/player_repository.h"
+#include "player_view_values.h"
+#include "presentation/audio/audio_player.h"
+#include "presentation/audio/playback_coordinator.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QMimeDatabase>
+
+#include <algorithm>
+#include <limits>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// The longest period a QTimer can hold.
+constexpr qint64 kLongestTimerSeconds = std::numeric_limits<int>::max() / 1000;
+
+QCoro::Task<void> nothing() {
+    co_return;
+}
+
+const QString kRemoteCommandEvent = QStringLiteral("RemotePlayerCommand");
+
+// The engine outlives the screen until it has stopped and let go of the audio player.
+QCoro::Task<void> retireEngine(std::unique_ptr<PlaybackCoordinator> coordinator,
+                               std::unique_ptr<AudioPlayer> audioPlayer) {
+    co_await coordinator->dispose();
+    coordinator.reset();
+    audioPlayer.reset();
+}
+
+QCoro::Task<void> retireChannel(std::unique_ptr<ReverbPrivateChannel> channel) {
+    co_await channel->dispose();
+}
+
+std::optional<qint64> commandId(const QJsonObject &command) {
+    const QJsonValue id = command.value(QStringLiteral("id"));
+    return id.isDouble() ? std::optional(json_fields::numberAsInt(id)) : std::nullopt;
+}
+
+QString commandIdText(const QJsonObject &command) {
+    const std::optional<qint64> id = commandId(command);
+    return id ? QString::number(*id) : QStringLiteral("null");
+}
+
+QString commandTypeText(const QJsonObject &command) {
+    const QJsonValue type = command.value(QStringLiteral("type"));
+    return type.isString() ? type.toString() : QStringLiteral("null");
+}
+
+// "[12, 13]"
+QString idListText(const QList<qint64> &ids) {
+    QStringList parts;
+    for (const qint64 id : ids) {
+        parts << QString::number(id);
+    }
+    return QLatin1Char('[') + parts.join(QStringLiteral(", ")) + QLatin1Char(']');
+}
+
+PlayerSyncState syncStateOf(const PlaybackCoordinator &coordinator) {
+    PlayerSyncState state;
+    state.trackId = coordinator.currentTrackId();
+    state.positionSeconds = coordinator.positionSecondsForSync();
+    state.volume = coordinator.outputVolume();
+    state.isPlaying = coordinator.isPlayingForSync();
+    state.currentPlaylistId = coordinator.currentPlaylistIdForSync();
+    state.currentTrackTitle = coordinator.currentTrackTitleForSync();
+    if (const std::optional<PlayerTrackPayload> &next = coordinator.prefetchedNext()) {
+        state.nextTrack = PlayerSyncState::NextTrack{next->id, next->title};
+    }
+    return state;
+}
+
+// The failed playlist change as the snack message tells it: the wording alone when the server
+// answered something, otherwise the wording and the status code below it.
+QString playlistChangeFailureMessage(const ApiException &error) {
+    const QString text = humanizeApiError(error);
+    if (!serverPayloadSnippet(error.response()).isEmpty()) {
+        return text;
+    }
+    const std::optional<int> status = error.statusCode();
+    return text + QLatin1Char('\n') + (status ? QString::number(*status) : QString());
+}
+
+QJsonArray asArray(const QList<QJsonObject> &commands) {
+    QJsonArray array;
+    for (const QJsonObject &command : commands) {
+        array.append(command);
+    }
+    return array;
+}
+
+} // namespace
+
+PlayerScreenState::PlayerScreenState(AuthRepository *auth, PlayerRepository *repository,
+                                     AudioPlayerFactory makeAudioPlayer, std::function<void()> onLogout,
+                                     QObject *parent)
+    : QObject(parent)
+    , urlLauncher([](const QUrl &url) { return QDesktopServices::openUrl(url); })
+    , _auth(auth)
+    , _repository(repository)
+    , _makeAudioPlayer(std::move(makeAudioPlayer))
+    , _onLogout(std::move(onLogout)) {
+    connect(&_syncTimer, &QTimer::timeout, this,
+            [this] { startDetached(_playerSyncTick(), QStringLiteral("player sync")); });
+    connect(&_volumeRail, &PlayerVolumeRailState::volumeScrollHoldNotification, this,
+            &PlayerScreenState::setVolumeHold);
+    // A new language arrives as a change event of the application.
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+PlayerScreenState::~PlayerScreenState() {
+    dispose();
+}
+
+void PlayerScreenState::start() {
+    if (_started || _disposed) {
+        return;
+    }
+    _started = true;
+    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        _lifecycle = connect(app, &QGuiApplication::applicationStateChanged, this,
+                             &PlayerScreenState::onApplicationStateChanged);
+    }
+    _audioPlayer = _makeAudioPlayer();
+    QPointer guard(this);
+    _coordinator = std::make_unique<PlaybackCoordinator>(
+        _repository, _audioPlayer.get(),
+        [guard] {
+            if (guard && guard->_isShown()) {
+                guard->_rebuild();
+            }
+        },
+        [guard] {
+            if (guard) {
+                startDetached(guard->_playerSyncTick(), QStringLiteral("player sync"));
+            }
+        });
+    _bar.attach(_coordinator.get());
+    _volumeRail.attach(_coordinator.get());
+    startDetached(_boot(), QStringLiteral("player boot"));
+}
+
+void PlayerScreenState::dispose() {
+    if (_disposed) {
+        return;
+    }
+    _disposed = true;
+    disconnect(_lifecycle);
+    _syncTimer.stop();
+    if (_channel) {
+        std::unique_ptr<ReverbPrivateChannel> channel(_channel.data());
+        channel->setParent(nullptr);
+        _channel = nullptr;
+        startDetached(retireChannel(std::move(channel)), QStringLiteral("closing the realtime channel"));
+    }
+    if (_coordinator) {
+        startDetached(retireEngine(std::move(_coordinator), std::move(_audioPlayer)),
+                      QStringLiteral("stopping the player"));
+    }
+}
+
+// ---- what the view reads ----
+
+bool PlayerScreenState::busy() const {
+    return _coordinator && _coordinator->busyDepth() > 0;
+}
+
+QString PlayerScreenState::barTitle() const {
+    const std::optional<InitResponse> init = _coordinator ? _coordinator->initPayload() : std::nullopt;
+    return playbackBarTitle(init ? init->playlist : std::nullopt);
+}
+
+QString PlayerScreenState::nowPlayingText() const {
+    const QString title = _coordinator ? _coordinator->displayTitle() : QString();
+    return title.isEmpty() ? qtTrId("nowPlayingDash") : title;
+}
+
+void PlayerScreenState::setVolumeHold(bool hold) {
+    if (hold == _volumeHold) {
+        return;
+    }
+    _volumeHold = hold;
+    emit volumeHoldChanged();
+}
+
+QStringList PlayerScreenState::languageCodes() const {
+    return appLocaleOrder();
+}
+
+QString PlayerScreenState::localeDisplayName(const QString &code) {
+    return ::localeDisplayName(code);
+}
+
+std::optional<std::chrono::milliseconds> PlayerScreenState::syncPeriod() const {
+    return _syncTimer.isActive() ? std::optional(_syncTimer.intervalAsDuration()) : std::nullopt;
+}
+
+void PlayerScreenState::_rebuild() {
+    if (_coordinator) {
+        const std::optional<InitResponse> &init = _coordinator->initPayload();
+        _tracks.setTracks(init && init->playlist ? init->playlist->tracks : QList<PlaylistTrackSummary>());
+        _tracks.setCurrentTrackId(_coordinator->currentTrackId());
+        _drawerPlaylists.setEntries(drawerPlaylistsForInit(init));
+        _updateCoverSource();
+    }
+    _bar.refresh();
+    _volumeRail.refresh();
+    emit changed();
+}
+
+void PlayerScreenState::_updateCoverSource() {
+    const std::optional<QByteArray> &embedded = _coordinator->embeddedCover();
+    if (embedded && !embedded->isEmpty()) {
+        // Encoded once per picture, not on every rebuild.
+        if (*embedded != _coverBytes) {
+            _coverBytes = *embedded;
+            const QString mime = QMimeDatabase().mimeTypeForData(_coverBytes).name();
+            _coverSource =
+                QStringLiteral("data:%1;base64,").arg(mime) + QString::fromLatin1(_coverBytes.toBase64());
+        }
+        return;
+    }
+    _coverBytes.clear();
+    _coverSource = _coordinator->coverUrl().value_or(QString()).trimmed();
+}
+
+bool PlayerScreenState::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::LanguageChange && watched == QCoreApplication::instance()) {
+        _drawerPlaylists.retranslate();
+        emit changed();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+// ---- boot and sync ----
+
+QCoro::Task<void> PlayerScreenState::_boot() {
+    QPointer guard(this);
+    try {
+        if (const std::optional<double> saved = PlayerVolumeStore::read()) {
+            co_await _coordinator->setAppVolume(*saved);
+            if (!guard || !_isShown()) {
+                co_return;
+            }
+        }
+        co_await _coordinator->bootstrap();
+        if (!guard || !_isShown()) {
+            co_return;
+        }
+        co_await _coordinator->prepareQueue();
+    } catch (const ApiException &error) {
+        AppDebug::logApi(failedActionLogLine(QStringLiteral("boot"), error));
+        if (guard && _isShown()) {
+            const QString answer = serverPayloadSnippet(error.response());
+            _loading = false;
+            _bootError = humanizeApiError(error);
+            _serverAnswer = answer.isEmpty() ? std::nullopt : std::optional(answer);
+            _rebuild();
+        }
+        co_return;
+    } catch (const std::exception &error) {
+        if (guard && _isShown()) {
+            _loading = false;
+            _bootError = QString::fromUtf8(error.what());
+            _serverAnswer.reset();
+            _rebuild();
+        }
+        co_return;
+    }
+    if (!guard || !_isShown()) {
+        co_return;
+    }
+    _loading = false;
+    _rebuild();
+    _startPlayerSyncTimer();
+    startDetached(_wirePlayerRealtime(), QStringLiteral("realtime wiring"));
+}
+
+void PlayerScreenState::_startPlayerSyncTimer() {
+    _syncTimer.stop();
+    std::chrono::seconds period = kDefaultSyncPeriod;
+    const std::optional<InitResponse> &init = _coordinator->initPayload();
+    if (init && init->config.playerStatePushIntervalSeconds > 0) {
+        period =
+            std::chrono::seconds(std::min(init->config.playerStatePushIntervalSeconds, kLongestTimerSeconds));
+    }
+    _syncTimer.start(period);
+    startDetached(_playerSyncTick(), QStringLiteral("player sync"));
+}
+
+QCoro::Task<void> PlayerScreenState::_playerSyncTick() {
+    if (!_isShown() || _loading || _bootError) {
+        co_return;
+    }
+    QPointer guard(this);
+    const PlayerSyncState state = syncStateOf(*_coordinator);
+    try {
+        co_await _repository->playerSync(state);
+    } catch (const ApiException &) {
+        // Whatever went wrong, the next tick tells the server again.
+        co_return;
+    }
+    if (guard && _isShown()) {
+        _rebuild();
+    }
+}
+
+void PlayerScreenState::onApplicationStateChanged(Qt::ApplicationState state) {
+    if (state == Qt::ApplicationActive && _channel) {
+        _channel->reconnectAfterForeground();
+    }
+}
+
+// ---- remote commands ----
+
+QCoro::Task<void> PlayerScreenState::_wirePlayerRealtime() {
+    QPointer guard(this);
+    if (!_isShown() || !_coordinator->initPayload()) {
+        co_return;
+    }
+    const InitResponse init = *_coordinator->initPayload();
+    const RealtimeConfig config = ReverbPrivateChannel::effectiveRealtime(init);
+    AppDebug::logRealtime(
+        QStringLiteral("player realtime config · key=%1 · host=%2 · port=%3 · scheme=%4 · authPath=%5")
+            .arg(config.key.isEmpty() ? QStringLiteral("(empty)") : QStringLiteral("(present)"), config.host)
+            .arg(config.port)
+            .arg(config.scheme, config.authPath));
+    if (config.key.isEmpty()) {
+        co_return;
+    }
+    if (_channel) {
+        std::unique_ptr<ReverbPrivateChannel> previous(_channel.data());
+        _channel = nullptr;
+        co_await previous->dispose();
+        if (!guard || !_isShown()) {
+            co_return;
+        }
+    }
+    _channel = new ReverbPrivateChannel(_repository->broadcastHttp(), this);
+    co_await _drainPendingRemoteCommands();
+    if (!guard || !_isShown() || !_channel) {
+        co_return;
+    }
+    const QString channelName = QStringLiteral("private-locations.%1.player-commands").arg(init.location.id);
+    // Named, not temporaries of the co_await expression (g++ 12).
+    ReverbPrivateChannel::EventHandler onEvent = [guard](const QString &event, const QJsonValue &data) {
+        if (guard) {
+            guard->_onChannelEvent(event, data);
+        }
+    };
+    ReverbPrivateChannel::SubscribedHandler onSubscribed = [guard] {
+        return guard ? guard->_drainPendingRemoteCommands() : nothing();
+    };
+    co_await _channel->connect(init, std::move(onEvent), channelName, std::move(onSubscribed));
+}
+
+void PlayerScreenState::_onChannelEvent(const QString &event, const QJsonValue &data) {
+    if (!_isShown() || event != kRemoteCommandEvent || !data.isObject()) {
+        return;
+    }
+    startDetached(_handleRemoteCommandWs(data.toObject()), QStringLiteral("remote command"));
+}
+
+QCoro::Task<void> PlayerScreenState::_handleRemoteCommandWs(QJsonObject command) {
+    QPointer guard(this);
+    AppDebug::logRealtime(
+        QStringLiteral("WS command · id=%1 · type=%2").arg(commandIdText(command), commandTypeText(command)));
+    // Named first: g++ 12 destroys a braced temporary inside a co_await expression twice.
+    QList<QJsonObject> batch;
+    batch << command;
+    const QList<qint64> ids = co_await _applyOnce(std::move(batch));
+    if (!guard) {
+        co_return;
+    }
+    if (!ids.isEmpty()) {
+        co_await _repository->ackRemoteCommands(ids);
+        if (!guard) {
+            co_return;
+        }
+        AppDebug::logRealtime(QStringLiteral("WS command ack ids: %1").arg(idListText(ids)));
+    }
+    if (_isShown()) {
+        _rebuild();
+    }
+}
+
+QCoro::Task<void> PlayerScreenState::_drainPendingRemoteCommands() {
+    if (!_isShown() || _loading || _bootError) {
+        co_return;
+    }
+    QPointer guard(this);
+    try {
+        const QList<QJsonObject> commands = co_await _repository->fetchPendingRemoteCommands();
+        if (!guard || !_isShown() || commands.isEmpty()) {
+            co_return;
+        }
+        QStringList listed;
+        for (const QJsonObject &command : commands) {
+            listed << commandIdText(command) + QLatin1Char(':') + commandTypeText(command);
+        }
+        AppDebug::logRealtime(QStringLiteral("REST pending · n=%1 · %2")
+                                  .arg(commands.size())
+                                  .arg(listed.join(QStringLiteral(", "))));
+        const QList<qint64> ids = co_await _applyOnce(commands);
+        if (!guard) {
+            co_return;
+        }
+        if (!ids.isEmpty()) {
+            co_await _repository->ackRemoteCommands(ids);
+            if (!guard) {
+                co_return;
+            }
+            AppDebug::logRealtime(QStringLiteral("acked command ids: %1").arg(idListText(ids)));
+        }
+        if (_isShown()) {
+            _rebuild();
+        }
+    } catch (const ApiException &error) {
+        AppDebug::logRealtime(
+            QStringLiteral("fetchPendingRemoteCommands failed: %1").arg(QString::fromUtf8(error.what())));
+    }
+}
+
+QCoro::Task<QList<qint64>> PlayerScreenState::_applyOnce(QList<QJsonObject> commands) {
+    QPointer guard(this);
+    QList<qint64> again;
+    QList<qint64> claimed;
+    QList<QJsonObject> fresh;
+    for (const QJsonObject &command : std::as_const(commands)) {
+        if (const std::optional<qint64> id = commandId(command)) {
+            switch (_commands.state(*id)) {
+            case RemoteCommandRecord::State::Applied:
+                AppDebug::logRealtime(
+                    QStringLiteral("command #%1 applied before · acknowledged again").arg(*id));
+                again << *id;
+                continue;
+            case RemoteCommandRecord::State::InFlight:
+                AppDebug::logRealtime(QStringLiteral("command #%1 already being applied").arg(*id));
+                continue;
+            case RemoteCommandRecord::State::Unknown:
+                _commands.claim(*id);
+                claimed << *id;
+                break;
+            }
+        }
+        fresh << command;
+    }
+    QList<qint64> applied;
+    if (!fresh.isEmpty() && _coordinator) {
+        applied = co_await _coordinator->applyRemoteCommands(asArray(fresh));
+        if (!guard) {
+            co_return QList<qint64>();
+        }
+    }
+    for (const qint64 id : std::as_const(claimed)) {
+        _commands.settle(id, applied.contains(id));
+    }
+    co_return applied + again;
+}
+
+// ---- what the user does ----
+
+void PlayerScreenState::playTrack(int row) {
+    if (const PlaylistTrackSummary *track = _tracks.track(row)) {
+        startDetached(_playTrack(track->id), QStringLiteral("playTrack"));
+    }
+}
+
+QCoro::Task<void> PlayerScreenState::_playTrack(qint64 trackId) {
+    QPointer guard(this);
+    if (!_coordinator) {
+        co_return;
+    }
+    try {
+        co_await _coordinator->playTrackFromPlaylist(trackId);
+    } catch (const ApiException &error) {
+        if (!guard || !_isShown() || error.statusCode() == 401) {
+            co_return;
+        }
+        AppDebug::logApi(failedActionLogLine(QStringLiteral("playTrack"), error));
+        emit message(humanizeApiError(error));
+    }
+    if (guard && _isShown()) {
+        _rebuild();
+    }
+}
+
+void PlayerScreenState::choosePlaylist(int row) {
+    const std::optional<PlaylistOption> entry = _drawerPlaylists.entry(row);
+    if (!entry || entry->selected) {
+        return;
+    }
+    startDetached(_onDrawerPlaylistTap(*entry), QStringLiteral("changePlaylist"));
+}
+
+QCoro::Task<void> PlayerScreenState::_onDrawerPlaylistTap(PlaylistOption entry) {
+    QPointer guard(this);
+    if (!_coordinator) {
+        co_return;
+    }
+    const std::optional<qint64> playlistId = entry.isAuto ? std::nullopt : entry.id;
+    try {
+        co_await _coordinator->changePlaylist(playlistId);
+    } catch (const ApiException &error) {
+        debugLogApiError(error);
+        if (!guard || !_isShown() || error.statusCode() == 401) {
+            co_return;
+        }
+        AppDebug::logApi(failedActionLogLine(QStringLiteral("changePlaylist"), error));
+        emit message(playlistChangeFailureMessage(error));
+        co_return;
+    }
+    if (guard && _isShown()) {
+        _rebuild();
+    }
+}
+
+QVariantMap PlayerScreenState::trackInfo(int row) const {
+    const PlaylistTrackSummary *track = _tracks.track(row);
+    if (!track) {
+        return {};
+    }
+    const QString license = track->licenseUrl.value_or(QString()).trimmed();
+    return {{QStringLiteral("title"), track->title},
+            {QStringLiteral("rows"), trackInfoRows(*track)},
+            {QStringLiteral("licenseUrl"), license}};
+}
+
+void PlayerScreenState::openLicense(const QString &address) {
+    const std::optional<QUrl> url = launchableLicenseUrl(address);
+    if (!url) {
+        AppDebug::log(
+            QStringLiteral("⚠️ licence address not opened · only http and https addresses are"));
+        return;
+    }
+    urlLauncher(*url);
+}
+
+void PlayerScreenState::logout() {
+    if (_loggingOut) {
+        return;
+    }
+    startDetached(_logout(), QStringLiteral("log out"));
+}
+
+QCoro::Task<void> PlayerScreenState::_logout() {
+    QPointer guard(this);
+    _loggingOut = true;
+    emit changed();
+    co_await _auth->logout();
+    if (!guard || !_isShown()) {
+        co_return;
+    }
+    _loggingOut = false;
+    emit changed();
+    if (_onLogout) {
+        _onLogout();
+    }
+}

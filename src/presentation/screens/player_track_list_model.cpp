@@ -1,0 +1,66 @@
+#include "player_track_list_model.h"
+
+#include "components/track_meta_line.h"
+#include "player_view_values.h"
+
+int PlayerTrackListModel::rowCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : count();
+}
+
+QVariant PlayerTrackListModel::data(const QModelIndex &index, int role) const {
+    const PlaylistTrackSummary *row = track(index.row());
+    if (!row) {
+        return {};
+    }
+    switch (role) {
+    case TrackIdRole:
+        return row->id;
+    case TitleRole:
+        return row->title;
+    case SubtitleRole:
+        return controllerTrackMetaLine(*row);
+    case DurationRole:
+        return row->durationSeconds ? formatDuration(std::chrono::seconds(*row->durationSeconds)) : QString();
+    case ReadyRole:
+        return row->isReady;
+    case FavoriteRole:
+        return row->isFavorite;
+    case CurrentRole:
+        return _currentTrackId == row->id;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> PlayerTrackListModel::roleNames() const {
+    return {{TrackIdRole, "trackId"},   {TitleRole, "title"}, {SubtitleRole, "subtitle"},
+            {DurationRole, "duration"}, {ReadyRole, "ready"}, {FavoriteRole, "favorite"},
+            {CurrentRole, "current"}};
+}
+
+void PlayerTrackListModel::setTracks(const QList<PlaylistTrackSummary> &tracks) {
+    if (tracks == _tracks) {
+        return;
+    }
+    const bool countChanges = tracks.size() != _tracks.size();
+    beginResetModel();
+    _tracks = tracks;
+    endResetModel();
+    if (countChanges) {
+        emit countChanged();
+    }
+}
+
+void PlayerTrackListModel::setCurrentTrackId(std::optional<qint64> trackId) {
+    if (trackId == _currentTrackId) {
+        return;
+    }
+    _currentTrackId = trackId;
+    if (!_tracks.isEmpty()) {
+        emit dataChanged(index(0), index(count() - 1), {CurrentRole});
+    }
+}
+
+const PlaylistTrackSummary *PlayerTrackListModel::track(int row) const {
+    return row >= 0 && row < count() ? &_tracks.at(row) : nullptr;
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "domain/entities/playlist_payload.h"
+
+#include <QAbstractListModel>
+#include <QList>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+// The track rows of the player screen: the playlist's tracks, the one that is loaded marked current.
+class PlayerTrackListModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Owned by the player screen")
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+
+public:
+    enum Role {
+        TrackIdRole = Qt::UserRole + 1,
+        TitleRole,
+        // The meta line: author, genre, mood; may be empty.
+        SubtitleRole,
+        // "m:ss", empty without a duration.
+        DurationRole,
+        ReadyRole,
+        FavoriteRole,
+        CurrentRole,
+    };
+
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+    int count() const { return static_cast<int>(_tracks.size()); }
+
+    // Replaces the rows unless they are the same.
+    void setTracks(const QList<PlaylistTrackSummary> &tracks);
+    void setCurrentTrackId(std::optional<qint64> trackId);
+    const PlaylistTrackSummary *track(int row) const;
+
+signals:
+    void countChanged();
+
+private:
+    QList<PlaylistTrackSummary> _tracks;
+    std::optional<qint64> _currentTrackId;
+};
