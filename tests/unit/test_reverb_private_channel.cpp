@@ -5,6 +5,7 @@
 #include "data/reverb_private_channel.h"
 #include "support/captured_log.h"
 #include "support/loopback_http_server.h"
+#include "support/scripted_realtime_server.h"
 #include "support/static_token_store.h"
 #include "support/task_runner.h"
 
@@ -31,79 +32,6 @@ namespace {
 
 const QString kChannel = QStringLiteral("private-locations.7.player-commands");
 const QString kSignature = QStringLiteral("app-key:signature");
-
-// A Pusher-protocol server whose behaviour each test adjusts: by default it greets every
-// connection with connection_established and confirms every subscription.
-class ScriptedRealtimeServer {
-public:
-    struct Peer {
-        QPointer<QWebSocket> socket;
-        QUrl requestUrl;
-        QStringList received;
-    };
-
-    ScriptedRealtimeServer()
-        : _server(QStringLiteral("scripted"), QWebSocketServer::NonSecureMode) {
-        QObject::connect(&_server, &QWebSocketServer::newConnection, &_server, [this] { accept(); });
-    }
-
-    bool listen(quint16 port = 0) { return _server.listen(QHostAddress::LocalHost, port); }
-    void close() { _server.close(); }
-    quint16 port() const { return _server.serverPort(); }
-
-    // The first frame to every new connection; empty sends nothing.
-    QString greeting = established(QStringLiteral(R"({"socket_id":"1.2","activity_timeout":120})"));
-    bool confirmSubscriptions = true;
-    bool answerPings = false;
-
-    static QString established(const QJsonValue &data) {
-        QJsonObject frame{{"event", "pusher:connection_established"}, {"data", data}};
-        return QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact));
-    }
-
-    int peerCount() const { return static_cast<int>(_peers.size()); }
-    Peer &peer(int index) { return *_peers.at(index); }
-    Peer &last() { return *_peers.back(); }
-    void send(const QString &frame) { last().socket->sendTextMessage(frame); }
-    void sendToChannel(const QString &event, const QJsonValue &data, const QString &channel = kChannel) {
-        QJsonObject frame{{"event", event}, {"channel", channel}, {"data", data}};
-        send(QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
-    }
-
-private:
-    void accept() {
-        while (QWebSocket *socket = _server.nextPendingConnection()) {
-            socket->setParent(&_server);
-            auto peer = std::make_unique<Peer>();
-            peer->socket = socket;
-            peer->requestUrl = socket->requestUrl();
-            Peer *raw = peer.get();
-            _peers.push_back(std::move(peer));
-            QObject::connect(socket, &QWebSocket::textMessageReceived, socket,
-                             [this, raw](const QString &message) { onMessage(*raw, message); });
-            if (!greeting.isEmpty()) {
-                socket->sendTextMessage(greeting);
-            }
-        }
-    }
-
-    void onMessage(Peer &peer, const QString &message) {
-        peer.received.append(message);
-        const QJsonObject frame = QJsonDocument::fromJson(message.toUtf8()).object();
-        const QString event = frame.value("event").toString();
-        if (event == "pusher:subscribe" && confirmSubscriptions) {
-            const QString channel = frame.value("data").toObject().value("channel").toString();
-            QJsonObject answer{{"event", "pusher_internal:subscription_succeeded"}, {"channel", channel}};
-            peer.socket->sendTextMessage(
-                QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact)));
-        } else if (event == "pusher:ping" && answerPings) {
-            peer.socket->sendTextMessage(R"({"event":"pusher:pong","data":{}})");
-        }
-    }
-
-    QWebSocketServer _server;
-    std::vector<std::unique_ptr<Peer>> _peers;
-};
 
 InitResponse initWithKey(const std::optional<QString> &key) {
     InitResponse init;

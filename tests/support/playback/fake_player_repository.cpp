@@ -23,7 +23,7 @@ startAnswer(const std::function<std::optional<PlayerTrackPayload>(qint64)> &next
 }
 
 [[noreturn]] void notUsed() {
-    throw std::logic_error("not used by the playback engine");
+    throw std::logic_error("not used by the player");
 }
 
 } // namespace
@@ -105,14 +105,29 @@ QCoro::Task<void> FakePlayerRepository::heartbeat(QString status, qint64 trackId
     co_await enter(QStringLiteral("heartbeat"), QStringLiteral("heartbeat:%1:%2").arg(status).arg(trackId));
 }
 
-QCoro::Task<PlayerSyncResult> FakePlayerRepository::playerSync(PlayerSyncState) {
-    notUsed();
+QCoro::Task<PlayerSyncResult> FakePlayerRepository::playerSync(PlayerSyncState state) {
+    syncs << state;
+    co_await enter(QStringLiteral("playerSync"), QStringLiteral("playerSync"));
+    co_return PlayerSyncResult();
 }
+
 QCoro::Task<QList<QJsonObject>> FakePlayerRepository::fetchPendingRemoteCommands() {
-    notUsed();
+    co_await enter(QStringLiteral("fetchPendingRemoteCommands"), QStringLiteral("fetchPendingRemoteCommands"));
+    co_return QList<QJsonObject>(pendingCommands);
 }
-QCoro::Task<void> FakePlayerRepository::ackRemoteCommands(QList<qint64>) {
-    notUsed();
+
+QCoro::Task<void> FakePlayerRepository::ackRemoteCommands(QList<qint64> ids) {
+    QStringList listed;
+    for (const qint64 id : ids) {
+        listed << QString::number(id);
+    }
+    co_await enter(QStringLiteral("ackRemoteCommands"), QStringLiteral("ack:") + listed.join(QLatin1Char(',')));
+    acks << ids;
+    if (!keepAcknowledged) {
+        pendingCommands.removeIf([&](const QJsonObject &command) {
+            return ids.contains(command.value(QStringLiteral("id")).toInteger());
+        });
+    }
 }
 QCoro::Task<void> FakePlayerRepository::postRemoteCommand(QString, QJsonObject) {
     notUsed();

@@ -11,7 +11,7 @@
 #include <functional>
 #include <map>
 
-// A scripted PlayerRepository for the playback engine: it answers the player's calls from what
+// A scripted PlayerRepository for the playback engine and the player screen: it answers the player's calls from what
 // the test has set, records every call ("nextTrack", "selectPlaylist:12", "heartbeat:playing:5",
 // ...), can fail a call with a given error and can hold a call until the test releases it.
 class FakePlayerRepository final : public QObject, public PlayerRepository {
@@ -29,6 +29,17 @@ public:
     // Every call fails as if the server could not be reached.
     bool offline = false;
 
+    // The player screen's calls. Every sync state sent, in order.
+    QList<PlayerSyncState> syncs;
+    // The server's queue of commands; an acknowledgement removes them unless `keepAcknowledged`
+    // (as when the acknowledgement did not reach the server).
+    QList<QJsonObject> pendingCommands;
+    bool keepAcknowledged = false;
+    // Every acknowledgement, in order.
+    QList<QList<qint64>> acks;
+    // What broadcastHttp() hands to the realtime channel.
+    HttpClient *http = nullptr;
+
     QStringList calls;
     int countOf(const QString &prefix) const;
 
@@ -45,11 +56,11 @@ public:
     QCoro::Task<NextTrackResponse> trackPlayback(qint64 trackId) override;
     QCoro::Task<PlayStartedResponse> playStarted(qint64 trackId) override;
     QCoro::Task<void> heartbeat(QString status, qint64 trackId) override;
-
-    // Not used by the playback engine: they fail.
     QCoro::Task<PlayerSyncResult> playerSync(PlayerSyncState state) override;
     QCoro::Task<QList<QJsonObject>> fetchPendingRemoteCommands() override;
     QCoro::Task<void> ackRemoteCommands(QList<qint64> ids) override;
+
+    // Not used by the player: they fail.
     QCoro::Task<void> postRemoteCommand(QString type, QJsonObject payload = {}) override;
     QCoro::Task<std::optional<QJsonObject>> fetchRemoteState() override;
     QCoro::Task<PlaylistPayload> fetchPlaylistTracks(qint64 playlistId) override;
@@ -68,7 +79,7 @@ public:
     QCoro::Task<QList<LocationUserAccount>> fetchControllerLocationUsers() override;
     QCoro::Task<void> controllerUpdateMyPassword(QString password) override;
     QCoro::Task<void> controllerUpdateMemberPassword(qint64 userId, QString password) override;
-    HttpClient *broadcastHttp() const override { return nullptr; }
+    HttpClient *broadcastHttp() const override { return http; }
 
 signals:
     void released(const QString &name);
