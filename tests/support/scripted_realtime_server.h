@@ -85,4 +85,3 @@ private:
     QWebSocketServer _server;
     std::vector<std::unique_ptr<Peer>> _peers;
 };
-

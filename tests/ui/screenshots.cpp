@@ -1,19 +1,27 @@
-// Renders the sign-in screens to PNG for review: the login screen in English, Russian and
-// Arabic, light and dark, and the feedback sheet (empty, refused, confirmed).
+// Renders the screens to PNG for review: the login screen in English, Russian and Arabic, light
+// and dark, and the feedback sheet (empty, refused, confirmed); the player's main view, drawer,
+// track information sheet and boot error, light and dark.
 //   orvanta_screenshots <output folder>
 // Run it on a real display server (Xvfb) for faithful rendering.
 
 #include "core/preference_store.h"
+#include "player_ui_harness.h"
+#include "presentation/audio/playback_coordinator.h"
 #include "ui_harness.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QGuiApplication>
+#include <QImage>
+#include <QJsonObject>
+#include <QLinearGradient>
+#include <QPainter>
 
 namespace {
 
 QString outputFolder;
 
-bool save(UiHarness &app, const QString &name) {
+bool save(WindowDriver &app, const QString &name) {
     QTest::qWait(450); // the theme change and the sheet's entrance have settled
     const QString path = QDir(outputFolder).filePath(name + QStringLiteral(".png"));
     if (!app.window->grabWindow().save(path)) {
@@ -62,6 +70,73 @@ bool shoot(const QString &language, const QString &theme, bool feedback) {
            save(app, QStringLiteral("feedback-sent-") + base);
 }
 
+// A cover picture for the demo track, as a data address.
+QString demoCover() {
+    QImage image(560, 560, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, 560, 560);
+    gradient.setColorAt(0, QColor(0xF2, 0x9E, 0x4C));
+    gradient.setColorAt(1, QColor(0x6A, 0x3D, 0x9A));
+    painter.fillRect(image.rect(), gradient);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(255, 255, 255, 60));
+    painter.drawEllipse(QPoint(360, 200), 130, 130);
+    painter.end();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
+}
+
+bool shootPlayer(const QString &theme) {
+    PreferenceStore::writeString(QStringLiteral("app_locale_code"), QStringLiteral("en"));
+    PreferenceStore::writeString(QStringLiteral("app_theme_mode"), theme);
+    {
+        PlayerUiHarness app;
+        PlayerTrackPayload first = app.repository.tracksById.value(1);
+        first.coverUrl = demoCover();
+        app.repository.nextTracks = {first};
+        if (!app.start() || !app.waitForItem(QStringLiteral("playerMainView"))) {
+            qCritical("the player's main view did not appear");
+            return false;
+        }
+        app.audio->setDuration(std::chrono::seconds(200));
+        app.audio->setPosition(std::chrono::seconds(75));
+        app.state->bar()->playOrPause();
+        if (!save(app, QStringLiteral("player-main-") + theme)) {
+            return false;
+        }
+        app.click(app.item(QStringLiteral("menuButton")));
+        if (!app.waitForItem(QStringLiteral("drawerLanguage")) ||
+            !save(app, QStringLiteral("player-drawer-") + theme)) {
+            return false;
+        }
+        app.pressKey(Qt::Key_Escape);
+        QTest::qWait(400);
+        QQuickItem *row = app.row(QStringLiteral("Espresso Steps"));
+        QQuickItem *info = app.findItem([&](QQuickItem *candidate) {
+            return candidate->objectName() == QLatin1String("trackInfoButton") &&
+                   row->isAncestorOf(candidate);
+        });
+        app.click(info);
+        if (!app.waitForItem(QStringLiteral("trackInfoTitle")) ||
+            !save(app, QStringLiteral("player-track-info-") + theme)) {
+            return false;
+        }
+    }
+    PlayerUiHarness failing;
+    failing.repository.failures.emplace(
+        "init", ApiException(ApiException::Kind::BadResponse, QStringLiteral("failed"), "GET",
+                             QUrl(QStringLiteral("http://127.0.0.1:8787/api/app/init")),
+                             ApiResponse{503,
+                                         {},
+                                         QJsonObject{{"message", "The service is down for maintenance."},
+                                                     {"retry_after", 120}}}));
+    return failing.start() && failing.waitForItem(QStringLiteral("bootErrorText")) &&
+           save(failing, QStringLiteral("player-boot-error-") + theme);
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -78,6 +153,9 @@ int main(int argc, char *argv[]) {
             ok = shoot(language, theme, language == QLatin1String("en") || theme == QLatin1String("dark")) &&
                  ok;
         }
+    }
+    for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        ok = shootPlayer(theme) && ok;
     }
     return ok ? 0 : 1;
 }

@@ -81,20 +81,20 @@ bool UiHarness::start() {
     });
 }
 
-QQuickItem *UiHarness::item(const QString &objectName) const {
+QQuickItem *WindowDriver::item(const QString &objectName) const {
     if (!window) {
         return nullptr;
     }
     return findItem([&](QQuickItem *candidate) { return candidate->objectName() == objectName; });
 }
 
-QQuickItem *UiHarness::waitForItem(const QString &objectName, int timeoutMs) const {
+QQuickItem *WindowDriver::waitForItem(const QString &objectName, int timeoutMs) const {
     QQuickItem *found = nullptr;
     waitUntil([&] { return (found = item(objectName)) != nullptr; }, timeoutMs);
     return found;
 }
 
-QQuickItem *UiHarness::findItem(const std::function<bool(QQuickItem *)> &matches) const {
+QQuickItem *WindowDriver::findItem(const std::function<bool(QQuickItem *)> &matches) const {
     if (!window) {
         return nullptr;
     }
@@ -106,12 +106,12 @@ QQuickItem *UiHarness::findItem(const std::function<bool(QQuickItem *)> &matches
     return findVisibleItem(root, matches);
 }
 
-void UiHarness::click(QQuickItem *target) const {
+void WindowDriver::click(QQuickItem *target) const {
     const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
 }
 
-void UiHarness::typeInto(const QString &fieldName, const QString &text) const {
+void WindowDriver::typeInto(const QString &fieldName, const QString &text) const {
     QQuickItem *field = item(fieldName);
     QVERIFY2(field, qPrintable(fieldName));
     auto *editor = field->property("editor").value<QQuickItem *>();
@@ -122,6 +122,6 @@ void UiHarness::typeInto(const QString &fieldName, const QString &text) const {
     }
 }
 
-void UiHarness::pressKey(Qt::Key key) const {
+void WindowDriver::pressKey(Qt::Key key) const {
     QTest::keyClick(window, key);
 }

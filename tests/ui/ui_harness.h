@@ -14,26 +14,10 @@
 #include <functional>
 #include <memory>
 
-// The whole app as main() builds it, against loopback servers: the catalogue holds two
-// profiles, "Server A" (`server`) and "Server B" (`otherServer`).
-class UiHarness {
+// Finds and drives the items of one window.
+class WindowDriver {
 public:
-    explicit UiHarness(std::optional<QString> storedToken = std::nullopt);
-    ~UiHarness();
-
-    LoopbackHttpServer server;
-    LoopbackHttpServer otherServer;
-    MemoryTokenStore *tokens;
-    ApiClient api;
-    OrvantaApp shell{nullptr};
-    QQmlApplicationEngine engine;
     QQuickWindow *window = nullptr;
-
-    AppServersCatalog catalog() const;
-
-    // Loads the window, restores its bounds, activates Server A and runs the app; true once
-    // the root screen has settled on a screen other than the progress page.
-    bool start();
 
     // The first visible item with that name, or that matches.
     QQuickItem *item(const QString &objectName) const;
@@ -45,6 +29,27 @@ public:
     // Focuses the editor of a FormTextField and types `text` into it.
     void typeInto(const QString &fieldName, const QString &text) const;
     void pressKey(Qt::Key key) const;
+};
+
+// The whole app as main() builds it, against loopback servers: the catalogue holds two
+// profiles, "Server A" (`server`) and "Server B" (`otherServer`).
+class UiHarness : public WindowDriver {
+public:
+    explicit UiHarness(std::optional<QString> storedToken = std::nullopt);
+    ~UiHarness();
+
+    LoopbackHttpServer server;
+    LoopbackHttpServer otherServer;
+    MemoryTokenStore *tokens;
+    ApiClient api;
+    OrvantaApp shell{nullptr};
+    QQmlApplicationEngine engine;
+
+    AppServersCatalog catalog() const;
+
+    // Loads the window, restores its bounds, activates Server A and runs the app; true once
+    // the root screen has settled on a screen other than the progress page.
+    bool start();
 };
 
 // Waits with the event loop turning until `condition` holds.

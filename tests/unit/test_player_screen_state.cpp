@@ -248,11 +248,12 @@ private slots:
         QTest::addColumn<QString>("error");
         QTest::addColumn<QString>("answer");
         QTest::addColumn<QString>("logLine");
-        QTest::newRow("init answered 503")
-            << "init" << true << "Under maintenance." << "{\n  \"message\": \"Under maintenance.\"\n}"
-            << "🌐 boot failed · 503 /api/app/init · Under maintenance.";
+        QTest::newRow("init answered 503") << "init" << true << "Under maintenance."
+                                           << "{\n  \"message\": \"Under maintenance.\"\n}"
+                                           << "🌐 boot failed · 503 /api/app/init · Under maintenance.";
         QTest::newRow("next track without a response")
-            << "nextTrack" << false << "Connection refused" << ""
+            << "nextTrack" << false << "Connection refused"
+            << ""
             << "🌐 boot failed · — /api/player/next-track · Connection refused";
     }
 
@@ -416,8 +417,9 @@ private slots:
         QFETCH(int, status);
         QFETCH(QJsonValue, body);
         QFETCH(QString, message);
-        _repository->initResponse.playlists = {PlaylistOption{true, std::nullopt, "Auto", false, std::nullopt},
-                                               PlaylistOption{false, 3, "Lounge", true, std::nullopt}};
+        _repository->initResponse.playlists = {
+            PlaylistOption{true, std::nullopt, "Auto", false, std::nullopt},
+            PlaylistOption{false, 3, "Lounge", true, std::nullopt}};
         _repository->failures.emplace("selectPlaylist",
                                       failureWithBody(status, body, QStringLiteral("/api/app/playlist")));
         QVERIFY(boot());
@@ -446,8 +448,10 @@ private slots:
 
         _state->playTrack(1);
         QTRY_COMPARE(_state->coordinator()->currentTrackId(), std::optional<qint64>(2));
-        QTRY_VERIFY(_state->tracks()->data(_state->tracks()->index(1), PlayerTrackListModel::CurrentRole).toBool());
-        QVERIFY(!_state->tracks()->data(_state->tracks()->index(0), PlayerTrackListModel::CurrentRole).toBool());
+        QTRY_VERIFY(
+            _state->tracks()->data(_state->tracks()->index(1), PlayerTrackListModel::CurrentRole).toBool());
+        QVERIFY(
+            !_state->tracks()->data(_state->tracks()->index(0), PlayerTrackListModel::CurrentRole).toBool());
 
         QSignalSpy messages(_state.get(), &PlayerScreenState::message);
         _state->playTrack(2); // unknown to the server: 404

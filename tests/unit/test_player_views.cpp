@@ -43,8 +43,8 @@ struct LoadedTrack {
     PlaybackCoordinator coordinator{&repository, &audio, {}, {}};
 
     explicit LoadedTrack(std::optional<qint64> durationSeconds) {
-        repository.nextTracks = {audio_fixtures::track(1, QStringLiteral("http://127.0.0.1:9/1.mp3"),
-                                                       durationSeconds)};
+        repository.nextTracks = {
+            audio_fixtures::track(1, QStringLiteral("http://127.0.0.1:9/1.mp3"), durationSeconds)};
         runTask(coordinator.bootstrap());
         runTask(coordinator.prepareQueue());
     }
@@ -77,7 +77,8 @@ private slots:
     // Without installed texts a key reads as itself.
     void barTitleFollowsThePlaylist() {
         QCOMPARE(playbackBarTitle(std::nullopt), QStringLiteral("nowPlayingTitle"));
-        QCOMPARE(playbackBarTitle(playlist(4, QStringLiteral("auto"), "Auto")), QStringLiteral("playbackAutoTitle"));
+        QCOMPARE(playbackBarTitle(playlist(4, QStringLiteral("auto"), "Auto")),
+                 QStringLiteral("playbackAutoTitle"));
         QCOMPARE(playbackBarTitle(playlist(std::nullopt, QStringLiteral("manual"), "Odd")),
                  QStringLiteral("playbackAutoTitle"));
         QCOMPARE(playbackBarTitle(playlist(4, QStringLiteral("manual"), "Lounge")), QStringLiteral("Lounge"));
@@ -97,8 +98,8 @@ private slots:
         withoutId.playlist = playlist(std::nullopt, QStringLiteral("manual"), "Odd");
         QTest::newRow("no payload") << std::optional<InitResponse>() << QList<PlaylistOption>();
         QTest::newRow("the server's list") << std::optional(withList) << withList.playlists;
-        QTest::newRow("one playlist") << std::optional(manual)
-                                      << QList<PlaylistOption>{option(false, 4, "Lounge", true)};
+        QTest::newRow("one playlist")
+            << std::optional(manual) << QList<PlaylistOption>{option(false, 4, "Lounge", true)};
         QTest::newRow("autoplay") << std::optional(automatic)
                                   << QList<PlaylistOption>{option(true, std::nullopt, "Mix", true)};
         QTest::newRow("no id") << std::optional(withoutId)

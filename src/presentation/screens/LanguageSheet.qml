@@ -8,7 +8,8 @@ import Orvanta
 BottomSheetPopup {
     id: sheet
 
-    required property var codes
+    // Each {"code", "name"}, in chooser order.
+    required property var languages
     readonly property themeColors colors: OrvantaApp.theme.colors
 
     objectName: "languageSheet"
@@ -38,17 +39,17 @@ BottomSheetPopup {
             spacing: 0
 
             Repeater {
-                model: sheet.codes
+                model: sheet.languages
 
                 ItemDelegate {
                     id: entry
-                    required property string modelData
-                    readonly property bool current: modelData === OrvantaApp.locale
+                    required property var modelData
+                    readonly property bool current: modelData.code === OrvantaApp.locale
                     objectName: "languageEntry"
                     Layout.fillWidth: true
                     leftPadding: 24
                     rightPadding: 24
-                    text: PlayerScreenState.localeDisplayName(modelData)
+                    text: modelData.name
                     contentItem: RowLayout {
                         Label {
                             Layout.fillWidth: true
@@ -64,7 +65,7 @@ BottomSheetPopup {
                         }
                     }
                     onClicked: {
-                        OrvantaApp._setLocale(modelData)
+                        OrvantaApp._setLocale(modelData.code)
                         sheet.close()
                     }
                 }

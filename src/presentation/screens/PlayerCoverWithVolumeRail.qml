@@ -6,7 +6,7 @@ Item {
     id: frame
 
     required property PlayerScreenState state
-    readonly property real side: PlayerScreenState.coverSide(width)
+    readonly property real side: state.coverSide(width)
 
     objectName: "coverWithRail"
     implicitHeight: side

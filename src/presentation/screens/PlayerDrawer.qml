@@ -19,18 +19,21 @@ Drawer {
     height: parent ? parent.height : 0
     interactive: !state.busy
     background: Rectangle { color: drawer.colors.surfaceContainerLow }
+    Overlay.modal: Rectangle {
+        color: Qt.alpha(drawer.colors.scrim.valid ? drawer.colors.scrim : "black", 0.32)
+    }
 
     // A row of the drawer: leading icon, title and an optional subtitle.
     component DrawerRow: ItemDelegate {
         id: entry
         property string iconSource
         property string subtitle
-        property bool selected: false
+        property bool current: false
         Layout.fillWidth: true
         leftPadding: 20
         rightPadding: 16
         background: Rectangle {
-            color: entry.selected ? drawer.colors.secondaryContainer : "transparent"
+            color: entry.current ? drawer.colors.secondaryContainer : "transparent"
             Rectangle {
                 anchors.fill: parent
                 color: drawer.colors.onSurface
@@ -42,7 +45,7 @@ Drawer {
             IconImage {
                 sourceSize: Qt.size(24, 24)
                 source: entry.iconSource
-                color: entry.selected ? drawer.colors.onSecondaryContainer : drawer.colors.onSurfaceVariant
+                color: entry.current ? drawer.colors.onSecondaryContainer : drawer.colors.onSurfaceVariant
             }
             ColumnLayout {
                 Layout.fillWidth: true
@@ -50,9 +53,9 @@ Drawer {
                 Label {
                     Layout.fillWidth: true
                     text: entry.text
-                    color: entry.selected ? drawer.colors.onSecondaryContainer : drawer.colors.onSurface
+                    color: entry.current ? drawer.colors.onSecondaryContainer : drawer.colors.onSurface
                     font.pixelSize: OrvantaApp.theme.fontSize(16)
-                    font.weight: entry.selected ? Font.DemiBold : Font.Normal
+                    font.weight: entry.current ? Font.DemiBold : Font.Normal
                     wrapMode: Text.Wrap
                     maximumLineCount: 2
                     elide: Text.ElideRight
@@ -102,6 +105,7 @@ Drawer {
                 required property bool selected
                 objectName: "drawerPlaylist"
                 width: ListView.view.width
+                current: selected
                 text: title
                 iconSource: isAuto ? "qrc:/assets/icons/motion_photos_auto.svg" : "qrc:/assets/icons/queue_music.svg"
                 onClicked: {

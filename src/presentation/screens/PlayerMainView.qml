@@ -202,7 +202,7 @@ Item {
 
     LanguageSheet {
         id: languageSheet
-        codes: view.state.languageCodes
+        languages: view.state.languages
     }
 
     Component {

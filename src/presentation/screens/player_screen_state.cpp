@@ -198,12 +198,13 @@ void PlayerScreenState::setVolumeHold(bool hold) {
     emit volumeHoldChanged();
 }
 
-QStringList PlayerScreenState::languageCodes() const {
-    return appLocaleOrder();
-}
-
-QString PlayerScreenState::localeDisplayName(const QString &code) {
-    return ::localeDisplayName(code);
+QVariantList PlayerScreenState::languages() {
+    QVariantList languages;
+    for (const QString &code : appLocaleOrder()) {
+        languages.append(
+            QVariantMap{{QStringLiteral("code"), code}, {QStringLiteral("name"), localeDisplayName(code)}});
+    }
+    return languages;
 }
 
 std::optional<std::chrono::milliseconds> PlayerScreenState::syncPeriod() const {

@@ -63,8 +63,8 @@ class PlayerScreenState : public QObject {
     Q_PROPERTY(DrawerPlaylistModel *drawerPlaylists READ drawerPlaylists CONSTANT)
     Q_PROPERTY(PlayerBarState *bar READ bar CONSTANT)
     Q_PROPERTY(PlayerVolumeRailState *volumeRail READ volumeRail CONSTANT)
-    // The language codes in chooser order.
-    Q_PROPERTY(QStringList languageCodes READ languageCodes CONSTANT)
+    // The languages in chooser order, each {"code", "name"} with the language's own name.
+    Q_PROPERTY(QVariantList languages READ languages CONSTANT)
 
 public:
     using AudioPlayerFactory = std::function<std::unique_ptr<AudioPlayer>()>;
@@ -96,7 +96,7 @@ public:
     DrawerPlaylistModel *drawerPlaylists() { return &_drawerPlaylists; }
     PlayerBarState *bar() { return &_bar; }
     PlayerVolumeRailState *volumeRail() { return &_volumeRail; }
-    QStringList languageCodes() const;
+    static QVariantList languages();
 
     PlaybackCoordinator *coordinator() const { return _coordinator.get(); }
     ReverbPrivateChannel *realtimeChannel() const { return _channel; }
@@ -113,9 +113,8 @@ public:
     // Opens the licence address elsewhere when it is an http or https address.
     Q_INVOKABLE void openLicense(const QString &address);
     Q_INVOKABLE void logout();
-    Q_INVOKABLE static QString localeDisplayName(const QString &code);
     // The side of the cover in px for the width the cover and its volume rail have.
-    Q_INVOKABLE static double coverSide(double availableWidth) { return coverSideForWidth(availableWidth); }
+    Q_INVOKABLE double coverSide(double availableWidth) const { return coverSideForWidth(availableWidth); }
 
     // The application came back to the foreground, or went away.
     void onApplicationStateChanged(Qt::ApplicationState state);

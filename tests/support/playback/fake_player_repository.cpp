@@ -112,7 +112,8 @@ QCoro::Task<PlayerSyncResult> FakePlayerRepository::playerSync(PlayerSyncState s
 }
 
 QCoro::Task<QList<QJsonObject>> FakePlayerRepository::fetchPendingRemoteCommands() {
-    co_await enter(QStringLiteral("fetchPendingRemoteCommands"), QStringLiteral("fetchPendingRemoteCommands"));
+    co_await enter(QStringLiteral("fetchPendingRemoteCommands"),
+                   QStringLiteral("fetchPendingRemoteCommands"));
     co_return QList<QJsonObject>(pendingCommands);
 }
 
@@ -121,7 +122,8 @@ QCoro::Task<void> FakePlayerRepository::ackRemoteCommands(QList<qint64> ids) {
     for (const qint64 id : ids) {
         listed << QString::number(id);
     }
-    co_await enter(QStringLiteral("ackRemoteCommands"), QStringLiteral("ack:") + listed.join(QLatin1Char(',')));
+    co_await enter(QStringLiteral("ackRemoteCommands"),
+                   QStringLiteral("ack:") + listed.join(QLatin1Char(',')));
     acks << ids;
     if (!keepAcknowledged) {
         pendingCommands.removeIf([&](const QJsonObject &command) {

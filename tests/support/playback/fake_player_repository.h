@@ -11,8 +11,8 @@
 #include <functional>
 #include <map>
 
-// A scripted PlayerRepository for the playback engine and the player screen: it answers the player's calls from what
-// the test has set, records every call ("nextTrack", "selectPlaylist:12", "heartbeat:playing:5",
+// A scripted PlayerRepository for the playback engine and the player screen: it answers the player's calls
+// from what the test has set, records every call ("nextTrack", "selectPlaylist:12", "heartbeat:playing:5",
 // ...), can fail a call with a given error and can hold a call until the test releases it.
 class FakePlayerRepository final : public QObject, public PlayerRepository {
     Q_OBJECT
