@@ -518,6 +518,27 @@ private slots:
         QCOMPARE(historyIds(), QList<qint64>{1}); // the remote track is not pushed on this path
     }
 
+    // Fixed: the return to the playlist needs the server; without it the venue fell silent.
+    void aRemoteTrackEndingOfflinePlaysOnFromTheCache() {
+        _repository->initResponse = initWithPlaylist({1, 5, 77});
+        _repository->nextTracks = {remoteTrack(1)};
+        _repository->tracksById.insert(77, remoteTrack(77));
+        bootAndPrepare();
+        cacheTrack(remoteTrack(5));
+        runTask(_coordinator->applyRemoteCommands(commands(
+            R"([{"id": 4, "type": "play_track", "payload": {"track_id": 77, "resume_playlist_id": 12}}])")));
+        QCOMPARE(_coordinator->currentTrackId(), 77);
+
+        _repository->offline = true;
+        _player->finishTrack();
+
+        QTRY_COMPARE(_coordinator->currentTrackId(), 5);
+        QTRY_VERIFY(_player->playing());
+        QVERIFY(_player->loads.last().uri.isLocalFile());
+        QVERIFY(!_coordinator->resumeTarget());
+        QCOMPARE(_coordinator->busyDepth(), 0);
+    }
+
     void aSkipKeepsTheResumeTarget() {
         _repository->nextTracks = {remoteTrack(1), remoteTrack(2)};
         _repository->tracksById.insert(77, remoteTrack(77));

@@ -565,24 +565,38 @@ QCoro::Task<void> PlaybackCoordinator::_onTrackCompleted() {
     }
 
     if (_resumeTarget) {
-        // The end of a remotely chosen track: back to the playlist it interrupted.
+        // The end of a remotely chosen track: back to the playlist it interrupted. When the
+        // server cannot be reached for that, the music goes on as after any other track.
         const qint64 target = *std::exchange(_resumeTarget, std::nullopt);
         const std::optional<qint64> playlistId = target == 0 ? std::nullopt : std::optional(target);
-        BusySection busy(this);
-        co_await _repository->selectPlaylist(playlistId);
+        std::optional<NextTrackResponse> next;
+        try {
+            BusySection busy(this);
+            co_await _repository->selectPlaylist(playlistId);
+            if (!guard) {
+                co_return;
+            }
+            co_await bootstrap();
+            if (!guard) {
+                co_return;
+            }
+            next = co_await _repository->nextTrack();
+        } catch (const ApiException &error) {
+            if (isUnauthorized(error)) {
+                throw;
+            }
+            AppDebug::logPlayer(
+                QStringLiteral("⚠️ return to the playlist failed · %1 · next from the cache")
+                    .arg(QString::fromUtf8(error.what())));
+        }
         if (!guard) {
             co_return;
         }
-        co_await bootstrap();
-        if (!guard) {
+        if (next) {
+            BusySection busy(this);
+            co_await _beginPlaying(next->track);
             co_return;
         }
-        const NextTrackResponse next = co_await _repository->nextTrack();
-        if (!guard) {
-            co_return;
-        }
-        co_await _beginPlaying(next.track);
-        co_return;
     }
 
     const std::optional<QSet<qint64>> allowed = _diskRandomAllowedTrackIds();
