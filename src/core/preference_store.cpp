@@ -4,8 +4,12 @@
 
 namespace {
 
-QSettings settings() {
-    return QSettings(QStringLiteral("Orvanta"), QStringLiteral("Orvanta"));
+// One instance for the process: a write stays in memory and QSettings saves it on a later turn
+// of the event loop. A fresh instance per call saved (with an fsync) on every write, some 15 ms
+// on the UI thread for each step of a volume drag.
+QSettings &settings() {
+    static QSettings instance(QStringLiteral("Orvanta"), QStringLiteral("Orvanta"));
+    return instance;
 }
 
 } // namespace

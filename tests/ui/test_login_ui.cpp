@@ -154,7 +154,8 @@ private slots:
 
         QTRY_COMPARE(textOf(app.item(QStringLiteral("signInButton"))), QStringLiteral("تسجيل الدخول"));
         QCOMPARE(textOf(app.item(QStringLiteral("feedbackButton"))), QStringLiteral("اكتب لنا"));
-        QVERIFY(server->mapToScene({0, 0}).x() > language->mapToScene({0, 0}).x());
+        // The mirrored layout follows on the next polish.
+        QTRY_VERIFY(server->mapToScene({0, 0}).x() > language->mapToScene({0, 0}).x());
         QCOMPARE(app.api.localeCode(), QStringLiteral("ar"));
         QCOMPARE(PreferenceStore::readString(QStringLiteral("app_locale_code")), QStringLiteral("ar"));
         QCOMPARE(textOf(app.item(QStringLiteral("loginField"))), QStringLiteral("cafe"));

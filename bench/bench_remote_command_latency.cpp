@@ -1,0 +1,229 @@
+// Remote command latency end to end on loopback: a real orvanta-devserver process, the player
+// screen's state signed in as the demo venue's player (real API client and realtime channel; a
+// scripted audio player, whose volume shows when a command has been applied), and a controller
+// that posts "set_volume" commands. One round is the controller's POST until the player has
+// applied the command. The floor is the devserver's own broadcast: the same POST until a plain
+// WebSocket client subscribed to the same channel has the frame, measured in the same rounds.
+// 200 commands; prints p50 and p99 of both; target: p99 ratio at most 2.
+//
+// The app's log lines are formatted as always and then dropped, as when the log goes nowhere.
+
+#include "broadcaster.h"
+#include "data/api_client.h"
+#include "data/repositories/auth_repository_impl.h"
+#include "data/repositories/player_repository_impl.h"
+#include "devserver_fixture.h"
+#include "player_screen_state.h"
+#include "presentation/audio/playback_coordinator.h"
+#include "support/playback/fake_audio_player.h"
+#include "support/task_runner.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QWebSocket>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+using test_support::runTask;
+
+namespace {
+
+constexpr int kWarmupRounds = 10;
+constexpr int kRounds = 200;
+constexpr double kTargetRatio = 2.0;
+
+class BenchTokenStore final : public TokenStore {
+public:
+    QCoro::Task<std::optional<QString>> read() override { co_return std::optional<QString>(_token); }
+    QCoro::Task<void> write(QString token) override {
+        _token = std::move(token);
+        co_return;
+    }
+    QCoro::Task<void> clear() override {
+        _token.reset();
+        co_return;
+    }
+
+private:
+    std::optional<QString> _token;
+};
+
+// A client of the devserver signed in in one role.
+struct SignedIn {
+    ApiClient api{std::make_unique<BenchTokenStore>()};
+    AuthRepositoryImpl auth{&api};
+    PlayerRepositoryImpl repository{&api};
+
+    SignedIn(const AppServerProfile &server, LoginAppRole role, const QString &login,
+             const QString &password) {
+        api.setActiveServer(server);
+        runTask(auth.login(role, login, password));
+    }
+};
+
+void dropLog(QtMsgType type, const QMessageLogContext &, const QString &message) {
+    if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg) {
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+    }
+}
+
+// Turns the event loop until `done` holds; false after 10 s.
+bool spinUntil(const std::function<bool()> &done) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > 10000) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    }
+    return true;
+}
+
+double percentile(std::vector<double> values, double p) {
+    std::sort(values.begin(), values.end());
+    const size_t index = std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5));
+    return values[index];
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Orvanta"));
+    QCoreApplication::setApplicationName(QStringLiteral("Orvanta bench"));
+    qInstallMessageHandler(&dropLog);
+
+    DevServerProcess server;
+    QString error;
+    if (!server.start(&error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 2;
+    }
+    AppServerProfile profile;
+    profile.id = QStringLiteral("devserver");
+    profile.apiBaseUrl = server.origin();
+    profile.realtimeHost = QStringLiteral("127.0.0.1");
+    profile.realtimePort = server.realtimePort();
+    profile.realtimeScheme = QStringLiteral("http");
+    SignedIn player(profile, LoginAppRole::Player, QStringLiteral("demo-player"),
+                    QStringLiteral("player-demo"));
+    SignedIn controller(profile, LoginAppRole::Controller, QStringLiteral("demo-manager"),
+                        QStringLiteral("manager-demo"));
+
+    FakeAudioPlayer *audio = nullptr;
+    PlayerScreenState state(
+        &player.auth, &player.repository,
+        [&audio] {
+            auto made = std::make_unique<FakeAudioPlayer>();
+            audio = made.get();
+            return made;
+        },
+        [] {});
+    state.start();
+    if (!spinUntil([&] { return !state.loading(); }) || state.hasBootError()) {
+        std::fprintf(stderr, "the player did not boot: %s\n", qPrintable(state.bootError()));
+        return 2;
+    }
+
+    // The plain client on the venue's command channel: a bare WebSocket that notes the time of
+    // each frame as it arrives.
+    const qint64 locationId = state.coordinator()->initPayload()->location.id;
+    const QString channel = QStringLiteral("private-locations.%1.player-commands").arg(locationId);
+    const devserver::PusherApp pusherApp{QString(), server.realtimeKey(), server.realtimeSecret()};
+    QElapsedTimer clock;
+    clock.start();
+    QString marker;
+    double volume = -1;
+    double broadcast = -1;
+    double applied = -1;
+    bool plainSubscribed = false;
+    QWebSocket plain;
+    QObject::connect(&plain, &QWebSocket::textMessageReceived, [&](const QString &text) {
+        if (!marker.isEmpty() && broadcast < 0 && text.contains(marker)) {
+            broadcast = clock.nsecsElapsed() / 1e6;
+            return;
+        }
+        const QJsonObject frame = QJsonDocument::fromJson(text.toUtf8()).object();
+        const QString event = frame.value(QStringLiteral("event")).toString();
+        if (event == QLatin1String("pusher:connection_established")) {
+            const QString socketId =
+                QJsonDocument::fromJson(frame.value(QStringLiteral("data")).toString().toUtf8())
+                    .object()
+                    .value(QStringLiteral("socket_id"))
+                    .toString();
+            QJsonObject data;
+            data.insert(QStringLiteral("channel"), channel);
+            data.insert(QStringLiteral("auth"),
+                        QString::fromLatin1(devserver::channelAuthorization(pusherApp, socketId, channel)));
+            QJsonObject subscribe;
+            subscribe.insert(QStringLiteral("event"), QStringLiteral("pusher:subscribe"));
+            subscribe.insert(QStringLiteral("data"), data);
+            plain.sendTextMessage(QString::fromUtf8(QJsonDocument(subscribe).toJson(QJsonDocument::Compact)));
+        } else if (event == QLatin1String("pusher_internal:subscription_succeeded")) {
+            plainSubscribed = true;
+        }
+    });
+    plain.open(QUrl(
+        QStringLiteral("ws://127.0.0.1:%1/app/%2").arg(server.realtimePort()).arg(server.realtimeKey())));
+    // The player notes the time of the screen's rebuild that follows the applied command.
+    QObject::connect(&state, &PlayerScreenState::changed, [&] {
+        if (applied < 0 && audio->volume() == volume) {
+            applied = clock.nsecsElapsed() / 1e6;
+        }
+    });
+    if (!spinUntil([&] { return plainSubscribed && state.realtimeChannel() != nullptr; })) {
+        std::fprintf(stderr, "the plain client or the player is not on the channel\n");
+        return 2;
+    }
+
+    std::vector<double> appliedMs;
+    std::vector<double> broadcastMs;
+    for (int round = 0; round < kWarmupRounds + kRounds; ++round) {
+        // n / 100 is written back as "0.nn" exactly, so the frame can be found by its text.
+        volume = (10 + round % 80) / 100.0;
+        marker =
+            QStringLiteral("\\\"volume\\\":") + QString::number(volume, 'g', QLocale::FloatingPointShortest);
+        QJsonObject payload;
+        payload.insert(QStringLiteral("volume"), volume);
+        broadcast = -1;
+        applied = -1;
+
+        const double sentAt = clock.nsecsElapsed() / 1e6;
+        auto posting = controller.repository.postRemoteCommand(QStringLiteral("set_volume"), payload);
+        if (!spinUntil([&] { return broadcast >= 0 && applied >= 0; })) {
+            std::fprintf(stderr, "round %d: the command did not arrive (broadcast %.1f, applied %.1f)\n",
+                         round, broadcast, applied);
+            return 2;
+        }
+        runTask(std::move(posting));
+        // The acknowledgement and the sync of this round go out before the next one.
+        QElapsedTimer settle;
+        settle.start();
+        spinUntil([&] { return settle.elapsed() >= 30; });
+        if (round >= kWarmupRounds) {
+            appliedMs.push_back(applied - sentAt);
+            broadcastMs.push_back(broadcast - sentAt);
+        }
+    }
+
+    const double p50 = percentile(appliedMs, 0.50);
+    const double p99 = percentile(appliedMs, 0.99);
+    const double floorP50 = percentile(broadcastMs, 0.50);
+    const double floorP99 = percentile(broadcastMs, 0.99);
+    const double ratio = p99 / floorP99;
+    std::printf("remote command latency, %d commands (POST → applied, against POST → plain client)\n",
+                kRounds);
+    std::printf("  player applied      p50 %.2f ms  p99 %.2f ms\n", p50, p99);
+    std::printf("  floor: broadcast    p50 %.2f ms  p99 %.2f ms\n", floorP50, floorP99);
+    std::printf("%-40s measured %10.2f ms   floor %10.2f ms   ratio %5.2f   target <= %.2f   %s\n",
+                "remote command latency p99", p99, floorP99, ratio, kTargetRatio,
+                ratio <= kTargetRatio ? "ok" : "OVER");
+    state.dispose();
+    server.stop();
+    return ratio <= kTargetRatio ? 0 : 1;
+}
