@@ -9,10 +9,8 @@
 // The app's log lines are formatted as always and then dropped, as when the log goes nowhere.
 
 #include "broadcaster.h"
-#include "data/api_client.h"
-#include "data/repositories/auth_repository_impl.h"
-#include "data/repositories/player_repository_impl.h"
 #include "devserver_fixture.h"
+#include "player_bench.h"
 #include "player_screen_state.h"
 #include "presentation/audio/playback_coordinator.h"
 #include "support/playback/fake_audio_player.h"
@@ -23,72 +21,18 @@
 #include <QJsonDocument>
 #include <QWebSocket>
 
-#include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <vector>
 
 using test_support::runTask;
+
+using namespace player_bench;
 
 namespace {
 
 constexpr int kWarmupRounds = 10;
 constexpr int kRounds = 200;
 constexpr double kTargetRatio = 2.0;
-
-class BenchTokenStore final : public TokenStore {
-public:
-    QCoro::Task<std::optional<QString>> read() override { co_return std::optional<QString>(_token); }
-    QCoro::Task<void> write(QString token) override {
-        _token = std::move(token);
-        co_return;
-    }
-    QCoro::Task<void> clear() override {
-        _token.reset();
-        co_return;
-    }
-
-private:
-    std::optional<QString> _token;
-};
-
-// A client of the devserver signed in in one role.
-struct SignedIn {
-    ApiClient api{std::make_unique<BenchTokenStore>()};
-    AuthRepositoryImpl auth{&api};
-    PlayerRepositoryImpl repository{&api};
-
-    SignedIn(const AppServerProfile &server, LoginAppRole role, const QString &login,
-             const QString &password) {
-        api.setActiveServer(server);
-        runTask(auth.login(role, login, password));
-    }
-};
-
-void dropLog(QtMsgType type, const QMessageLogContext &, const QString &message) {
-    if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg) {
-        std::fprintf(stderr, "%s\n", qPrintable(message));
-    }
-}
-
-// Turns the event loop until `done` holds; false after 10 s.
-bool spinUntil(const std::function<bool()> &done) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > 10000) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    }
-    return true;
-}
-
-double percentile(std::vector<double> values, double p) {
-    std::sort(values.begin(), values.end());
-    const size_t index = std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5));
-    return values[index];
-}
 
 } // namespace
 
@@ -104,12 +48,7 @@ int main(int argc, char *argv[]) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 2;
     }
-    AppServerProfile profile;
-    profile.id = QStringLiteral("devserver");
-    profile.apiBaseUrl = server.origin();
-    profile.realtimeHost = QStringLiteral("127.0.0.1");
-    profile.realtimePort = server.realtimePort();
-    profile.realtimeScheme = QStringLiteral("http");
+    const AppServerProfile profile = devServerProfile(server.origin(), server.realtimePort());
     SignedIn player(profile, LoginAppRole::Player, QStringLiteral("demo-player"),
                     QStringLiteral("player-demo"));
     SignedIn controller(profile, LoginAppRole::Controller, QStringLiteral("demo-manager"),
@@ -202,9 +141,7 @@ int main(int argc, char *argv[]) {
         }
         runTask(std::move(posting));
         // The acknowledgement and the sync of this round go out before the next one.
-        QElapsedTimer settle;
-        settle.start();
-        spinUntil([&] { return settle.elapsed() >= 30; });
+        spinFor(30);
         if (round >= kWarmupRounds) {
             appliedMs.push_back(applied - sentAt);
             broadcastMs.push_back(broadcast - sentAt);

@@ -1,0 +1,168 @@
+#pragma once
+
+// What the player's benchmarks share: sign-in against the devserver, waiting with the event loop
+// turning, the process's own CPU time, resident memory and open files, and a private PulseAudio
+// null sink when the machine has no sound server.
+
+#include "data/api_client.h"
+#include "data/repositories/auth_repository_impl.h"
+#include "data/repositories/player_repository_impl.h"
+#include "support/task_runner.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <sys/resource.h>
+
+namespace player_bench {
+
+// The token in memory: the benchmarks must not touch the user's keyring.
+class MemoryTokens final : public TokenStore {
+public:
+    QCoro::Task<std::optional<QString>> read() override { co_return std::optional<QString>(_token); }
+    QCoro::Task<void> write(QString token) override {
+        _token = std::move(token);
+        co_return;
+    }
+    QCoro::Task<void> clear() override {
+        _token.reset();
+        co_return;
+    }
+
+private:
+    std::optional<QString> _token;
+};
+
+// A client of the devserver signed in in one role.
+struct SignedIn {
+    ApiClient api{std::make_unique<MemoryTokens>()};
+    AuthRepositoryImpl auth{&api};
+    PlayerRepositoryImpl repository{&api};
+
+    SignedIn(const AppServerProfile &server, LoginAppRole role, const QString &login, const QString &password) {
+        api.setActiveServer(server);
+        test_support::runTask(auth.login(role, login, password));
+    }
+};
+
+inline AppServerProfile devServerProfile(const QString &origin, quint16 realtimePort) {
+    AppServerProfile profile;
+    profile.id = QStringLiteral("devserver");
+    profile.name = QStringLiteral("Local demo");
+    profile.apiBaseUrl = origin;
+    profile.realtimeHost = QStringLiteral("127.0.0.1");
+    profile.realtimePort = realtimePort;
+    profile.realtimeScheme = QStringLiteral("http");
+    return profile;
+}
+
+// The app's log lines are formatted as always and then dropped, as when the log goes nowhere.
+inline void dropLog(QtMsgType type, const QMessageLogContext &, const QString &message) {
+    if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg) {
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+    }
+}
+
+// Turns the event loop until `done` holds; false after `timeoutMs`.
+inline bool spinUntil(const std::function<bool()> &done, int timeoutMs = 10000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    }
+    return true;
+}
+
+inline void spinFor(int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    spinUntil([&] { return clock.elapsed() >= ms; }, ms + 1000);
+}
+
+inline double percentile(std::vector<double> values, double p) {
+    std::sort(values.begin(), values.end());
+    const size_t index = std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5));
+    return values[index];
+}
+
+// User and system time of every thread of the process so far, in seconds.
+inline double cpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval &time) { return double(time.tv_sec) + double(time.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+inline long residentKb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) {
+            return line.mid(6).trimmed().split(' ').first().toLong();
+        }
+    }
+    return -1;
+}
+
+inline qsizetype openFiles() {
+    return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot).size();
+}
+
+inline bool soundServerAnswers() {
+    QProcess pactl;
+    pactl.setStandardOutputFile(QProcess::nullDevice());
+    pactl.setStandardErrorFile(QProcess::nullDevice());
+    pactl.start(QStringLiteral("pactl"), {QStringLiteral("info")});
+    return pactl.waitForFinished(5000) && pactl.exitStatus() == QProcess::NormalExit && pactl.exitCode() == 0;
+}
+
+// A PulseAudio server with a null sink for this process, unless one answers already. Call before
+// the first media object.
+class PrivateNullSink {
+public:
+    PrivateNullSink() {
+        if (soundServerAnswers()) {
+            return;
+        }
+        qputenv("XDG_RUNTIME_DIR", _runtime.path().toUtf8());
+        _server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        _server.start(QStringLiteral("pulseaudio"),
+                      {"--daemonize=no", "--exit-idle-time=-1", "-n", "--use-pid-file=no",
+                       "--load=module-native-protocol-unix", "--load=module-null-sink sink_name=nullsink"});
+        for (int i = 0; i < 50; ++i) {
+            if (soundServerAnswers()) {
+                return;
+            }
+            QThread::msleep(100);
+        }
+        std::fprintf(stderr, "no sound server: the audio may not play\n");
+    }
+    ~PrivateNullSink() {
+        if (_server.state() != QProcess::NotRunning) {
+            _server.terminate();
+            _server.waitForFinished(3000);
+        }
+    }
+
+private:
+    QTemporaryDir _runtime;
+    QProcess _server;
+};
+
+} // namespace player_bench
