@@ -17,6 +17,8 @@ struct ApiResponse {
     // The decoded body: an object, a list, a scalar, a text when the body is not JSON,
     // or undefined when there was no body.
     QJsonValue data = QJsonValue(QJsonValue::Undefined);
+    // The body as it came, for what decoding loses (the order of an object's keys).
+    QByteArray rawBody;
 };
 
 // The one error type of the HTTP client. Screens catch exactly this type.
