@@ -80,7 +80,7 @@ double floorRun(const QString &url) {
 }
 
 double appRun(const AppServerProfile &server, qint64 trackId) {
-    auto api = std::make_unique<ApiClient>(std::make_unique<MemoryTokens>());
+    auto api = std::make_unique<ApiClient>(std::make_unique<MemoryTokenStore>());
     OrvantaApp shell{nullptr};
     QQmlApplicationEngine engine;
     shell.attachTo(&engine);

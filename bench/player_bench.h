@@ -7,6 +7,7 @@
 #include "data/api_client.h"
 #include "data/repositories/auth_repository_impl.h"
 #include "data/repositories/player_repository_impl.h"
+#include "support/memory_token_store.h"
 #include "support/task_runner.h"
 
 #include <QCoreApplication>
@@ -27,26 +28,9 @@
 
 namespace player_bench {
 
-// The token in memory: the benchmarks must not touch the user's keyring.
-class MemoryTokens final : public TokenStore {
-public:
-    QCoro::Task<std::optional<QString>> read() override { co_return std::optional<QString>(_token); }
-    QCoro::Task<void> write(QString token) override {
-        _token = std::move(token);
-        co_return;
-    }
-    QCoro::Task<void> clear() override {
-        _token.reset();
-        co_return;
-    }
-
-private:
-    std::optional<QString> _token;
-};
-
 // A client of the devserver signed in in one role.
 struct SignedIn {
-    ApiClient api{std::make_unique<MemoryTokens>()};
+    ApiClient api{std::make_unique<MemoryTokenStore>()};
     AuthRepositoryImpl auth{&api};
     PlayerRepositoryImpl repository{&api};
 

@@ -10,7 +10,7 @@ packages=(
   qt6-base-dev qt6-declarative-dev qt6-websockets-dev qt6-multimedia-dev qt6-httpserver-dev
   qt6-l10n-tools qt6-tools-dev qcoro-qt6-dev qtkeychain-qt6-dev libtag1-dev
   qt6-image-formats-plugins qt6-translations-l10n
-  libqt6svg6
+  libqt6svg6 qt6-svg-dev
   # QML runtime modules (the -dev packages do not pull them)
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
   qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtqml-workerscript

@@ -1,6 +1,7 @@
 #include "api_error_formatter.h"
 
 #include "app_debug.h"
+#include "ordered_json.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -95,7 +96,7 @@ std::optional<QString> laravelMessage(const QJsonValue &body) {
     return nonBlankTrimmed(body);
 }
 
-std::optional<QString> firstLaravelValidationError(const QJsonValue &body) {
+std::optional<QString> firstLaravelValidationError(const QJsonValue &body, QByteArrayView rawBody) {
     if (!body.isObject()) {
         return std::nullopt;
     }
@@ -104,8 +105,12 @@ std::optional<QString> firstLaravelValidationError(const QJsonValue &body) {
         return std::nullopt;
     }
     const QJsonObject entries = errors.toObject();
-    for (auto it = entries.begin(); it != entries.end(); ++it) {
-        const QJsonValue value = it.value();
+    QStringList fields = memberKeysInTextOrder(rawBody, u"errors");
+    if (fields.size() != entries.size()) {
+        fields = entries.keys();
+    }
+    for (const QString &field : std::as_const(fields)) {
+        const QJsonValue value = entries.value(field);
         if (value.isArray()) {
             const QJsonArray messages = value.toArray();
             if (!messages.isEmpty()) {
@@ -125,7 +130,8 @@ QString humanizeApiError(const ApiException &error) {
     const QJsonValue body = error.response() ? error.response()->data : QJsonValue(QJsonValue::Undefined);
 
     if (status == 422) {
-        if (auto validation = firstLaravelValidationError(body)) {
+        if (auto validation = firstLaravelValidationError(body, error.response() ? error.response()->rawBody
+                                                                                 : QByteArray())) {
             return *validation;
         }
         return laravelMessage(body).value_or(QStringLiteral("Invalid input."));

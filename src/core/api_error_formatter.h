@@ -15,8 +15,10 @@ QString humanizeApiError(const ApiException &error);
 // `message` of a Laravel error body, or the body itself when it is a plain text; trimmed.
 std::optional<QString> laravelMessage(const QJsonValue &body);
 
-// The first message of the `errors` object of a Laravel validation answer; trimmed.
-std::optional<QString> firstLaravelValidationError(const QJsonValue &body);
+// The first message of the `errors` object of a Laravel validation answer; trimmed. The fields
+// are walked in the order of `rawBody`, the undecoded answer, when it is given (a decoded
+// object sorts its keys), else in key order.
+std::optional<QString> firstLaravelValidationError(const QJsonValue &body, QByteArrayView rawBody = {});
 
 inline constexpr int kDefaultSnippetChars = 1800;
 

@@ -13,10 +13,12 @@
 // The response of an HTTP exchange as the error path sees it.
 struct ApiResponse {
     int statusCode = 0;
-    QList<QPair<QByteArray, QByteArray>> headers;
+    QList<QPair<QByteArray, QByteArray>> headers = {};
     // The decoded body: an object, a list, a scalar, a text when the body is not JSON,
     // or undefined when there was no body.
     QJsonValue data = QJsonValue(QJsonValue::Undefined);
+    // The body as it came, for what decoding loses (the order of an object's keys).
+    QByteArray rawBody = {};
 };
 
 // The one error type of the HTTP client. Screens catch exactly this type.

@@ -332,7 +332,7 @@ QCoro::Task<HttpClient::Outcome> HttpClient::transmit(const HttpRequest &request
             const QString message =
                 QStringLiteral("The request failed with status code %1.").arg(response.statusCode);
             outcome.error.emplace(ApiException::Kind::BadResponse, message, request.method, request.uri,
-                                  ApiResponse{response.statusCode, response.headers, response.data});
+                                  ApiResponse{response.statusCode, response.headers, response.data, body});
         }
     } else {
         const auto kind = watchdog->certificateRejected() ? ApiException::Kind::BadCertificate

@@ -1,5 +1,7 @@
 #include "orvanta_app.h"
 
+#include "components/asset_image_provider.h"
+
 #include "core/app_locale.h"
 #include "core/app_locale_scope.h"
 #include "data/api_client.h"
@@ -33,6 +35,7 @@ OrvantaApp *OrvantaApp::create(QQmlEngine *engine, QJSEngine *) {
 
 void OrvantaApp::attachTo(QQmlEngine *engine) {
     engine->setProperty(kEngineProperty, QVariant::fromValue(this));
+    engine->addImageProvider(QStringLiteral("assets"), new AssetImageProvider);
     _translations.setEngine(engine);
 }
 

@@ -7,6 +7,7 @@
 #include "presentation/audio/playback_coordinator.h"
 #include "presentation/audio/qt_audio_player.h"
 #include "support/loopback_http_server.h"
+#include "support/memory_token_store.h"
 #include "support/playback/audio_fixtures.h"
 #include "support/playback/log_capture.h"
 #include "support/task_runner.h"
@@ -26,13 +27,6 @@ using audio_fixtures::track;
 using test_support::runTask;
 
 namespace {
-
-class MemoryTokenStore final : public TokenStore {
-public:
-    QCoro::Task<std::optional<QString>> read() override { co_return QStringLiteral("test-token"); }
-    QCoro::Task<void> write(QString) override { co_return; }
-    QCoro::Task<void> clear() override { co_return; }
-};
 
 QByteArray json(const QJsonObject &object) {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
@@ -96,7 +90,7 @@ private slots:
                    });
         server->on("POST", QStringLiteral("/api/player/heartbeat"), LoopbackHttpServer::Reply{200, "{}"});
 
-        ApiClient api(std::make_unique<MemoryTokenStore>());
+        ApiClient api(std::make_unique<MemoryTokenStore>(QStringLiteral("test-token")));
         AppServerProfile profile;
         profile.id = QStringLiteral("loopback");
         profile.apiBaseUrl = server->origin();

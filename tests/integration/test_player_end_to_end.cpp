@@ -11,7 +11,7 @@
 #include "presentation/audio/playback_coordinator.h"
 #include "presentation/audio/qt_audio_player.h"
 #include "support/captured_log.h"
-#include "support/static_token_store.h"
+#include "support/memory_token_store.h"
 #include "support/task_runner.h"
 
 #include <QCoreApplication>
@@ -29,7 +29,7 @@ namespace {
 
 // A signed-in client of the devserver in one role.
 struct SignedIn {
-    ApiClient api{std::make_unique<StaticTokenStore>()};
+    ApiClient api{std::make_unique<MemoryTokenStore>()};
     AuthRepositoryImpl auth{&api};
     PlayerRepositoryImpl repository{&api};
 

@@ -16,7 +16,7 @@ public:
         QByteArray method;
         QString path;
         QUrlQuery query;
-        QList<QPair<QByteArray, QByteArray>> headers;
+        QList<QPair<QByteArray, QByteArray>> headers = {};
         QByteArray body;
 
         // The header's value, or a null QByteArray when it is absent.
@@ -31,7 +31,7 @@ public:
         // Answer only after this many milliseconds.
         int delayMs = 0;
         // Extra response headers (a redirect's Location, ...).
-        QList<QPair<QByteArray, QByteArray>> headers;
+        QList<QPair<QByteArray, QByteArray>> headers = {};
     };
 
     using Handler = std::function<Reply(const Request &)>;

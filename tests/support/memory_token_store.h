@@ -12,7 +12,7 @@ public:
         if (!_token || _token->trimmed().isEmpty()) {
             co_return std::nullopt;
         }
-        // A copy: QCoro 0.8 moves from a member named in co_return.
+        // A copy: QCoro 0.8 would move from a member handed to co_return.
         co_return std::optional<QString>(_token);
     }
     QCoro::Task<void> write(QString token) override {
@@ -24,7 +24,9 @@ public:
         co_return;
     }
 
+    // What the store holds now, and a way to change it behind the client's back.
     const std::optional<QString> &token() const { return _token; }
+    void setToken(std::optional<QString> token) { _token = std::move(token); }
 
 private:
     std::optional<QString> _token;

@@ -242,7 +242,9 @@ private slots:
         QVERIFY(app.waitForItem(QStringLiteral("sheetContent")));
         QTRY_COMPARE(popup->property("height").toReal(), qRound(800 * 0.2) * 1.0);
 
-        // Drag the handle far up: the sheet stops at 98 % of the window.
+        // Drag the handle far up: the sheet stops at 98 % of the window. (Once the sheet has
+        // slid in: while it enters, its handle is still below the window.)
+        QTRY_VERIFY(popup->property("opened").toBool());
         QQuickItem *handleArea = popup->property("contentItem").value<QQuickItem *>();
         const QPoint start = handleArea->mapToScene(QPointF(handleArea->width() / 2, 3)).toPoint();
         QTest::mousePress(app.window, Qt::LeftButton, {}, start);

@@ -57,6 +57,9 @@ UiHarness::~UiHarness() {
 }
 
 AppServersCatalog UiHarness::catalog() const {
+    if (servers) {
+        return *servers;
+    }
     return AppServersCatalog{
         {profile(QStringLiteral("a"), QStringLiteral("Server A"), server.origin()),
          profile(QStringLiteral("b"), QStringLiteral("Server B"), otherServer.origin())}};

@@ -45,6 +45,8 @@ public:
     OrvantaApp shell{nullptr};
     QQmlApplicationEngine engine;
 
+    // The two loopback profiles, unless the test names its own servers here first.
+    std::optional<AppServersCatalog> servers;
     AppServersCatalog catalog() const;
 
     // Loads the window, restores its bounds, activates Server A and runs the app; true once

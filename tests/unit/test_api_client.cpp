@@ -7,7 +7,7 @@
 #include "domain/entities/payload_format_error.h"
 #include "captured_log.h"
 #include "loopback_http_server.h"
-#include "static_token_store.h"
+#include "memory_token_store.h"
 #include "task_runner.h"
 
 #include <QJsonArray>
@@ -22,11 +22,11 @@ namespace {
 
 struct Fixture {
     LoopbackHttpServer server;
-    StaticTokenStore *tokens = nullptr;
+    MemoryTokenStore *tokens = nullptr;
     std::unique_ptr<ApiClient> api;
 
     Fixture() {
-        auto store = std::make_unique<StaticTokenStore>();
+        auto store = std::make_unique<MemoryTokenStore>();
         tokens = store.get();
         api = std::make_unique<ApiClient>(std::move(store));
         AppServerProfile profile;

@@ -1,4 +1,5 @@
 #include "core/api_error_formatter.h"
+#include "core/ordered_json.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -88,6 +89,41 @@ private slots:
             body.isEmpty() ? QJsonValue(QJsonValue::Undefined) : json(body.toUtf8().constData());
         const auto error = failure(status ? std::optional<int>(status) : std::nullopt, decoded, ownMessage);
         QCOMPARE(humanizeApiError(error), expected);
+    }
+
+    // The server lists the failing fields in its own order; a decoded object would sort them.
+    void validationMessageFollowsTheServersFieldOrder() {
+        const QByteArray raw =
+            R"({"message":"m","errors":{"name":["Name first."],"cover":["Cover second."]}})";
+        const ApiResponse response{422, {}, json(raw.constData()), raw};
+        const ApiException error(ApiException::Kind::BadResponse, QString(), "POST", QUrl("http://h/api/x"),
+                                 response);
+        QCOMPARE(humanizeApiError(error), QStringLiteral("Name first."));
+        // Without the raw answer the decoded order is all there is.
+        QCOMPARE(firstLaravelValidationError(json(raw.constData())), QStringLiteral("Cover second."));
+    }
+
+    void keysInTextOrder_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QStringList>("keys");
+        QTest::newRow("nested values skipped")
+            << QByteArray(
+                   " { \"a\" : 1, \"errors\" : { \"z\" : [ \"x\", {\"q\": [1,2]} ], \"b\\\"c\" : \"y\", "
+                   "\"a\": null } , \"t\": true }")
+            << QStringList{"z", "b\"c", "a"};
+        QTest::newRow("escaped brace inside a string")
+            << QByteArray(R"({"errors":{"k}":"v{","m":[]}})") << QStringList{"k}", "m"};
+        QTest::newRow("member is not an object") << QByteArray(R"({"errors":["a"]})") << QStringList{};
+        QTest::newRow("no member") << QByteArray(R"({"message":"m"})") << QStringList{};
+        QTest::newRow("malformed") << QByteArray(R"({"errors":{"a":1,)") << QStringList{};
+        QTest::newRow("not an object") << QByteArray("[1,2]") << QStringList{};
+        QTest::newRow("empty") << QByteArray() << QStringList{};
+    }
+
+    void keysInTextOrder() {
+        QFETCH(QByteArray, text);
+        QFETCH(QStringList, keys);
+        QCOMPARE(memberKeysInTextOrder(text, u"errors"), keys);
     }
 
     void snippetTruncatesLongBodies() {

@@ -13,7 +13,7 @@
 #include "support/playback/fake_audio_player.h"
 #include "support/playback/fake_player_repository.h"
 #include "support/scripted_realtime_server.h"
-#include "support/static_token_store.h"
+#include "support/memory_token_store.h"
 #include "support/task_runner.h"
 
 #include <QJsonArray>
@@ -125,7 +125,7 @@ class TestPlayerScreenState : public QObject {
         _http = std::make_unique<LoopbackHttpServer>();
         _http->on("POST", QStringLiteral("/api/broadcasting/auth"),
                   LoopbackHttpServer::Reply{200, R"({"auth":"key:signature"})"});
-        _api = std::make_unique<ApiClient>(std::make_unique<StaticTokenStore>(QStringLiteral("token")));
+        _api = std::make_unique<ApiClient>(std::make_unique<MemoryTokenStore>(QStringLiteral("token")));
         _realtime = std::make_unique<ScriptedRealtimeServer>();
         QVERIFY(_realtime->listen());
         AppServerProfile profile;

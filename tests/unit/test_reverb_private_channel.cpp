@@ -5,8 +5,8 @@
 #include "data/reverb_private_channel.h"
 #include "support/captured_log.h"
 #include "support/loopback_http_server.h"
+#include "support/memory_token_store.h"
 #include "support/scripted_realtime_server.h"
-#include "support/static_token_store.h"
 #include "support/task_runner.h"
 
 #include <QElapsedTimer>
@@ -108,7 +108,7 @@ void TestReverbPrivateChannel::init() {
     _http = std::make_unique<LoopbackHttpServer>();
     _http->on("POST", "/api/broadcasting/auth",
               LoopbackHttpServer::Reply{200, QJsonDocument(QJsonObject{{"auth", kSignature}}).toJson()});
-    _api = std::make_unique<ApiClient>(std::make_unique<StaticTokenStore>(QStringLiteral("test-token")));
+    _api = std::make_unique<ApiClient>(std::make_unique<MemoryTokenStore>(QStringLiteral("test-token")));
     _server = std::make_unique<ScriptedRealtimeServer>();
     QVERIFY(_server->listen());
     useServer(QStringLiteral("127.0.0.1"), _server->port());

@@ -15,7 +15,7 @@ RowLayout {
     Image {
         Layout.preferredWidth: mark.compact ? 24 : 32
         Layout.preferredHeight: Layout.preferredWidth
-        source: "qrc:/assets/images/logo.webp"
+        source: "image://assets/images/logo.webp"
         sourceSize: Qt.size(64, 64)
         fillMode: Image.PreserveAspectFit
         smooth: true

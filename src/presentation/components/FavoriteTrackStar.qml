@@ -17,8 +17,8 @@ Item {
     readonly property color iconColor: isFavorite
                                        ? (OrvantaApp.theme.dark ? "#FFB86B" : "#FFB300")
                                        : Qt.alpha(colors.onSurfaceVariant, 0.42)
-    readonly property string iconSource: isFavorite ? "qrc:/assets/icons/star_rounded.svg"
-                                                    : "qrc:/assets/icons/star_border_rounded.svg"
+    readonly property string iconSource: isFavorite ? "image://assets/icons/star_rounded.svg"
+                                                    : "image://assets/icons/star_border_rounded.svg"
 
     implicitWidth: 36
     implicitHeight: 36

@@ -95,7 +95,7 @@ BottomSheetPopup {
                     objectName: "feedbackSubmit"
                     Layout.fillWidth: true
                     Layout.topMargin: 18
-                    iconSource: "qrc:/assets/icons/send.svg"
+                    iconSource: "image://assets/icons/send.svg"
                     mirrorIcon: true
                     text: qsTrId("feedbackSubmit")
                     busyText: qsTrId("feedbackSending")
@@ -114,7 +114,7 @@ BottomSheetPopup {
                 IconImage {
                     Layout.alignment: Qt.AlignHCenter
                     sourceSize: Qt.size(42, 42)
-                    source: "qrc:/assets/icons/mark_email_read.svg"
+                    source: "image://assets/icons/mark_email_read.svg"
                     color: sheet.colors.primary
                 }
                 Label {

@@ -60,7 +60,7 @@ BottomSheetPopup {
                         IconImage {
                             visible: entry.current
                             sourceSize: Qt.size(24, 24)
-                            source: "qrc:/assets/icons/check.svg"
+                            source: "image://assets/icons/check.svg"
                             color: sheet.colors.primary
                         }
                     }

@@ -26,29 +26,39 @@ Page {
             IconButton {
                 id: serverButton
                 objectName: "serverButton"
-                iconSource: "qrc:/assets/icons/settings.svg"
+                iconSource: "image://assets/icons/settings.svg"
                 tooltip: "Server"
-                onClicked: serverMenu.open()
+                onClicked: {
+                    serverMenuLoader.active = true;
+                    serverMenuLoader.item.open();
+                }
 
-                Menu {
-                    id: serverMenu
-                    objectName: "serverMenu"
-                    y: serverButton.height
+                // Made on first use: building the items early costs start-up time.
+                Loader {
+                    id: serverMenuLoader
+                    active: false
+                    sourceComponent: Component {
+                        Menu {
+                            id: serverMenu
+                            objectName: "serverMenu"
+                            y: serverButton.height
 
-                    Repeater {
-                        model: screen.state.serverNames
+                            Repeater {
+                                model: screen.state.serverNames
 
-                        MenuItem {
-                            required property string modelData
-                            required property int index
-                            height: 48
-                            text: modelData
-                            readonly property bool current: index === screen.state.currentServerIndex
-                            checkable: true
-                            checked: current
-                            // The state decides what is checked, not the click.
-                            onToggled: checked = Qt.binding(() => current)
-                            onTriggered: screen.state.chooseServer(index)
+                                MenuItem {
+                                    required property string modelData
+                                    required property int index
+                                    height: 48
+                                    text: modelData
+                                    readonly property bool current: index === screen.state.currentServerIndex
+                                    checkable: true
+                                    checked: current
+                                    // The state decides what is checked, not the click.
+                                    onToggled: checked = Qt.binding(() => current)
+                                    onTriggered: screen.state.chooseServer(index)
+                                }
+                            }
                         }
                     }
                 }
@@ -67,23 +77,33 @@ Page {
             IconButton {
                 id: languageButton
                 objectName: "languageButton"
-                iconSource: "qrc:/assets/icons/language.svg"
+                iconSource: "image://assets/icons/language.svg"
                 tooltip: qsTrId("languageMenu")
-                onClicked: languageMenu.open()
+                onClicked: {
+                    languageMenuLoader.active = true;
+                    languageMenuLoader.item.open();
+                }
 
-                Menu {
-                    id: languageMenu
-                    objectName: "languageMenu"
-                    y: languageButton.height
+                // Made on first use: building the items early costs start-up time.
+                Loader {
+                    id: languageMenuLoader
+                    active: false
+                    sourceComponent: Component {
+                        Menu {
+                            id: languageMenu
+                            objectName: "languageMenu"
+                            y: languageButton.height
 
-                    Repeater {
-                        model: screen.state.languageCodes
+                            Repeater {
+                                model: screen.state.languageCodes
 
-                        MenuItem {
-                            required property string modelData
-                            height: 48
-                            text: qsTrId(screen.state.localeLabelId(modelData))
-                            onTriggered: OrvantaApp._setLocale(modelData)
+                                MenuItem {
+                                    required property string modelData
+                                    height: 48
+                                    text: qsTrId(screen.state.localeLabelId(modelData))
+                                    onTriggered: OrvantaApp._setLocale(modelData)
+                                }
+                            }
                         }
                     }
                 }
@@ -111,8 +131,8 @@ Page {
                     Layout.fillWidth: true
                     enabled: !screen.state.busy
                     segments: [
-                        { icon: "qrc:/assets/icons/speaker.svg", text: qsTrId("loginModePlayer") },
-                        { icon: "qrc:/assets/icons/tune.svg", text: qsTrId("loginModeController") }
+                        { icon: "image://assets/icons/speaker.svg", text: qsTrId("loginModePlayer") },
+                        { icon: "image://assets/icons/tune.svg", text: qsTrId("loginModeController") }
                     ]
                     currentIndex: screen.state.role === LoginScreenState.Controller ? 1 : 0
                     onActivated: index => screen.state.role = index === 1 ? LoginScreenState.Controller
@@ -170,7 +190,7 @@ Page {
             flat: true
             text: qsTrId("feedbackOpen")
             font.capitalization: Font.MixedCase
-            icon.source: "qrc:/assets/icons/mail.svg"
+            icon.source: "image://assets/icons/mail.svg"
             icon.color: screen.colors.primary
             Material.foreground: screen.colors.primary
             onClicked: screen.state.openFeedbackSheet()

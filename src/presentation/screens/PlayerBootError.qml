@@ -89,7 +89,7 @@ Page {
                 Layout.alignment: Qt.AlignHCenter
                 Layout.topMargin: 24
                 Layout.bottomMargin: 24
-                iconSource: "qrc:/assets/icons/logout.svg"
+                iconSource: "image://assets/icons/logout.svg"
                 mirrorIcon: true
                 text: qsTrId("actionLogout")
                 busy: page.state.loggingOut

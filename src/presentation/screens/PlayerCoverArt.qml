@@ -22,7 +22,7 @@ Item {
         IconImage {
             anchors.centerIn: parent
             sourceSize: Qt.size(72, 72)
-            source: "qrc:/assets/icons/album.svg"
+            source: "image://assets/icons/album.svg"
             color: cover.colors.onSurfaceVariant
         }
     }

@@ -107,7 +107,7 @@ Drawer {
                 width: ListView.view.width
                 current: selected
                 text: title
-                iconSource: isAuto ? "qrc:/assets/icons/motion_photos_auto.svg" : "qrc:/assets/icons/queue_music.svg"
+                iconSource: isAuto ? "image://assets/icons/motion_photos_auto.svg" : "image://assets/icons/queue_music.svg"
                 onClicked: {
                     drawer.close()
                     drawer.state.choosePlaylist(index)
@@ -123,9 +123,9 @@ Drawer {
 
         DrawerRow {
             objectName: "drawerAppearance"
-            iconSource: OrvantaApp.themeMode === ThemeMode.Dark ? "qrc:/assets/icons/dark_mode.svg"
-                        : OrvantaApp.themeMode === ThemeMode.Light ? "qrc:/assets/icons/light_mode.svg"
-                        : "qrc:/assets/icons/brightness_auto.svg"
+            iconSource: OrvantaApp.themeMode === ThemeMode.Dark ? "image://assets/icons/dark_mode.svg"
+                        : OrvantaApp.themeMode === ThemeMode.Light ? "image://assets/icons/light_mode.svg"
+                        : "image://assets/icons/brightness_auto.svg"
             text: qsTrId("themeMenuTitle")
             subtitle: OrvantaApp.themeMode === ThemeMode.Dark ? qsTrId("themeOptionDark")
                       : OrvantaApp.themeMode === ThemeMode.Light ? qsTrId("themeOptionLight")
@@ -137,7 +137,7 @@ Drawer {
         }
         DrawerRow {
             objectName: "drawerLanguage"
-            iconSource: "qrc:/assets/icons/language.svg"
+            iconSource: "image://assets/icons/language.svg"
             text: qsTrId("languageMenu")
             onClicked: {
                 drawer.close()
@@ -147,7 +147,7 @@ Drawer {
         DrawerRow {
             objectName: "drawerLogout"
             Layout.bottomMargin: 8
-            iconSource: "qrc:/assets/icons/logout.svg"
+            iconSource: "image://assets/icons/logout.svg"
             text: qsTrId("actionLogout")
             enabled: !drawer.state.loggingOut
             onClicked: {

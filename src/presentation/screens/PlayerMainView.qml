@@ -155,7 +155,7 @@ Item {
 
             IconButton {
                 objectName: "menuButton"
-                iconSource: "qrc:/assets/icons/menu.svg"
+                iconSource: "image://assets/icons/menu.svg"
                 tooltip: qsTrId("playlistSectionTitle")
                 onClicked: drawer.open()
             }

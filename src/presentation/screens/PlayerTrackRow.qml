@@ -91,7 +91,7 @@ ItemDelegate {
             implicitWidth: 24
             implicitHeight: 24
             iconSize: 20
-            iconSource: "qrc:/assets/icons/info_outline.svg"
+            iconSource: "image://assets/icons/info_outline.svg"
             tooltip: qsTrId("controllerPlaylistTrackInfo")
             onClicked: row.infoRequested()
         }

@@ -34,7 +34,7 @@ Page {
             }
             IconButton {
                 objectName: "logoutButton"
-                iconSource: "qrc:/assets/icons/logout.svg"
+                iconSource: "image://assets/icons/logout.svg"
                 tooltip: qsTrId("actionLogout")
                 enabled: !page.root.loggingOut
                 onClicked: page.root.logOut()
@@ -45,7 +45,7 @@ Page {
     IconImage {
         anchors.centerIn: parent
         sourceSize: Qt.size(96, 96)
-        source: page.controller ? "qrc:/assets/icons/tune.svg" : "qrc:/assets/icons/speaker.svg"
+        source: page.controller ? "image://assets/icons/tune.svg" : "image://assets/icons/speaker.svg"
         color: Qt.alpha(page.colors.onSurfaceVariant, 0.4)
     }
 }

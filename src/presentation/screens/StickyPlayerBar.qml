@@ -23,7 +23,7 @@ ColumnLayout {
             implicitWidth: 44
             implicitHeight: 44
             look: "tonal"
-            iconSource: "qrc:/assets/icons/skip_previous.svg"
+            iconSource: "image://assets/icons/skip_previous.svg"
             tooltip: qsTrId("playerPreviousTooltip")
             onClicked: barView.bar.skipPrevious()
         }
@@ -33,7 +33,7 @@ ColumnLayout {
             implicitHeight: 52
             look: "filled"
             iconSize: 40
-            iconSource: barView.bar.playing ? "qrc:/assets/icons/pause.svg" : "qrc:/assets/icons/play_arrow.svg"
+            iconSource: barView.bar.playing ? "image://assets/icons/pause.svg" : "image://assets/icons/play_arrow.svg"
             tooltip: barView.bar.playing ? qsTrId("actionPause") : qsTrId("actionPlay")
             onClicked: barView.bar.playOrPause()
         }
@@ -42,7 +42,7 @@ ColumnLayout {
             implicitWidth: 44
             implicitHeight: 44
             look: "tonal"
-            iconSource: "qrc:/assets/icons/skip_next.svg"
+            iconSource: "image://assets/icons/skip_next.svg"
             tooltip: qsTrId("playerNextTooltip")
             onClicked: barView.bar.skipNext()
         }

@@ -69,7 +69,7 @@ Flickable {
             objectName: "licenseButton"
             visible: (content.info.licenseUrl || "").length > 0
             Layout.topMargin: 4
-            iconSource: "qrc:/assets/icons/open_in_new.svg"
+            iconSource: "image://assets/icons/open_in_new.svg"
             text: "Посмотреть лицензию"
             onClicked: content.licenseRequested(content.info.licenseUrl)
         }

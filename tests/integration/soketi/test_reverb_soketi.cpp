@@ -8,7 +8,7 @@
 #include "data/reverb_private_channel.h"
 #include "support/captured_log.h"
 #include "support/loopback_http_server.h"
-#include "support/static_token_store.h"
+#include "support/memory_token_store.h"
 #include "support/task_runner.h"
 
 #include <QCryptographicHash>
@@ -109,7 +109,7 @@ void TestReverbSoketi::init() {
     _log = std::make_unique<CapturedLog>("orvanta.realtime");
     _authServer = std::make_unique<LoopbackHttpServer>();
     _authServer->on("POST", "/api/broadcasting/auth", &signChannel);
-    _api = std::make_unique<ApiClient>(std::make_unique<StaticTokenStore>(QStringLiteral("test-token")));
+    _api = std::make_unique<ApiClient>(std::make_unique<MemoryTokenStore>(QStringLiteral("test-token")));
     AppServerProfile profile;
     profile.id = QStringLiteral("soketi");
     profile.apiBaseUrl = _authServer->origin();

@@ -7,6 +7,7 @@
 #include "core/api_exception.h"
 #include "data/api_client.h"
 #include "data/repositories/player_repository_impl.h"
+#include "support/memory_token_store.h"
 #include "support/task_runner.h"
 
 #include <QBuffer>
@@ -22,22 +23,6 @@ using test_support::runTask;
 
 namespace {
 
-class MemoryTokenStore final : public TokenStore {
-public:
-    // A copy on purpose: g++ 12 moves from a member named in co_return.
-    QCoro::Task<std::optional<QString>> read() override { co_return std::optional<QString>(_token); }
-    QCoro::Task<void> write(QString token) override {
-        _token = token;
-        co_return;
-    }
-    QCoro::Task<void> clear() override {
-        _token.reset();
-        co_return;
-    }
-
-private:
-    std::optional<QString> _token;
-};
 
 // One signed-in app: its API client and repository.
 struct Session {
