@@ -2,6 +2,7 @@
 // curl fetching the same URL into a file in the same run; and the growth of our resident memory
 // while the download runs.
 
+#include "bench_common.h"
 #include "data/track_disk_cache_io.h"
 #include "support/playback/audio_fixtures.h"
 #include "support/task_runner.h"
@@ -22,17 +23,6 @@ namespace {
 
 constexpr qint64 kFileBytes = 200LL * 1024 * 1024;
 constexpr int kRounds = 5;
-
-qint64 residentKiB() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    status.open(QIODevice::ReadOnly);
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) {
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-        }
-    }
-    return 0;
-}
 
 double median(QList<double> values) {
     std::sort(values.begin(), values.end());
@@ -94,16 +84,16 @@ int main(int argc, char **argv) {
         QFile::remove(work.filePath(QStringLiteral("curl.out")));
 
         runTask(cache.purgeTrack(1));
-        const qint64 baseline = residentKiB();
+        const qint64 baseline = residentKb();
         qint64 peak = baseline;
         QTimer sampler;
-        QObject::connect(&sampler, &QTimer::timeout, [&] { peak = std::max(peak, residentKiB()); });
+        QObject::connect(&sampler, &QTimer::timeout, [&] { peak = std::max<qint64>(peak, residentKb()); });
         sampler.start(10);
         clock.restart();
         runTask(cache.prefetch(track), std::chrono::minutes(10));
         const double seconds = clock.nsecsElapsed() / 1e9;
         sampler.stop();
-        peak = std::max(peak, residentKiB());
+        peak = std::max<qint64>(peak, residentKb());
         if (!runTask(cache.audioPathIfReady(1))) {
             fail("the download did not complete");
         }

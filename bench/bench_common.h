@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QString>
 
 #include <algorithm>
@@ -36,4 +37,18 @@ inline bool reportRatio(const char *name, double measured, double floor, const c
     std::printf("%-40s measured %10.1f %s   floor %10.1f %s   ratio %5.2f   target <= %.2f   %s\n", name,
                 measured, unit, floor, unit, ratio, target, ratio <= target ? "ok" : "OVER");
     return ratio <= target;
+}
+
+// The resident memory of this process in KiB, from /proc; -1 when it cannot be read.
+inline long residentKb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) {
+            return line.mid(6).trimmed().split(' ').first().toLong();
+        }
+    }
+    return -1;
 }

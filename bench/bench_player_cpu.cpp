@@ -41,7 +41,8 @@ std::optional<PlayerTrackPayload> trackToPlay(PlayerRepositoryImpl &repository, 
     const auto isMp3 = [](const PlayerTrackPayload &track) {
         return QUrl(track.url).path().endsWith(QLatin1String(".mp3"));
     };
-    for (const PlaylistTrackSummary &row : init.playlist ? init.playlist->tracks : QList<PlaylistTrackSummary>()) {
+    for (const PlaylistTrackSummary &row :
+         init.playlist ? init.playlist->tracks : QList<PlaylistTrackSummary>()) {
         if (!row.isReady || row.durationSeconds.value_or(0) < minimumSeconds) {
             continue;
         }
@@ -113,7 +114,8 @@ double appRun(const AppServerProfile &server, qint64 trackId) {
             player->playTrack(row);
         }
     }
-    if (!spinUntil([&] { return coordinator->currentTrackId() == trackId && coordinator->busyDepth() == 0; })) {
+    if (!spinUntil(
+            [&] { return coordinator->currentTrackId() == trackId && coordinator->busyDepth() == 0; })) {
         return -1;
     }
     player->bar()->playOrPause();
@@ -146,7 +148,8 @@ int main(int argc, char *argv[]) {
         return 2;
     }
     const AppServerProfile profile = devServerProfile(server.origin(), server.realtimePort());
-    SignedIn reader(profile, LoginAppRole::Player, QStringLiteral("demo-player"), QStringLiteral("player-demo"));
+    SignedIn reader(profile, LoginAppRole::Player, QStringLiteral("demo-player"),
+                    QStringLiteral("player-demo"));
     const std::optional<PlayerTrackPayload> track =
         trackToPlay(reader.repository, (kSettleMs + kPlayMs) / 1000 + 4);
     if (!track) {
@@ -162,10 +165,11 @@ int main(int argc, char *argv[]) {
     }
     const double ratio = measured / floor;
     std::printf("CPU while playing \"%s\" (%lld s, %s) for %d s\n", qPrintable(track->title),
-                static_cast<long long>(track->durationSeconds.value_or(0)), qPrintable(QUrl(track->url).fileName()),
-                kPlayMs / 1000);
+                static_cast<long long>(track->durationSeconds.value_or(0)),
+                qPrintable(QUrl(track->url).fileName()), kPlayMs / 1000);
     std::printf("%-40s measured %10.3f s    floor %10.3f s    ratio %5.2f   target <= %.2f   %s\n",
-                "app CPU while playing", measured, floor, ratio, kTargetRatio, ratio <= kTargetRatio ? "ok" : "OVER");
+                "app CPU while playing", measured, floor, ratio, kTargetRatio,
+                ratio <= kTargetRatio ? "ok" : "OVER");
     server.stop();
     return ratio <= kTargetRatio ? 0 : 1;
 }

@@ -51,7 +51,8 @@ int main(int argc, char *argv[]) {
     const QString audioFile = home.filePath(QStringLiteral("tone.wav"));
     audio_fixtures::writeFile(audioFile, audio_fixtures::sineWav(2s, 44100));
     QProcess files;
-    files.start(QStringLiteral("node"), {QCoreApplication::applicationDirPath() + QStringLiteral("/file_server.mjs"), audioFile});
+    files.start(QStringLiteral("node"),
+                {QCoreApplication::applicationDirPath() + QStringLiteral("/file_server.mjs"), audioFile});
     if (!files.waitForReadyRead(10000)) {
         std::fprintf(stderr, "the file server did not start\n");
         return 2;
@@ -65,8 +66,9 @@ int main(int argc, char *argv[]) {
     playlist.name = QStringLiteral("Soak");
     QList<PlayerTrackPayload> tracks;
     for (qint64 id = 1; id <= kTracks; ++id) {
-        tracks << audio_fixtures::track(id, QStringLiteral("http://127.0.0.1:%1/tracks/%2.wav").arg(port).arg(id), 2,
-                                        QStringLiteral("Tone %1").arg(id));
+        tracks << audio_fixtures::track(id,
+                                        QStringLiteral("http://127.0.0.1:%1/tracks/%2.wav").arg(port).arg(id),
+                                        2, QStringLiteral("Tone %1").arg(id));
         PlaylistTrackSummary row;
         row.id = id;
         row.title = tracks.last().title;
@@ -80,7 +82,8 @@ int main(int argc, char *argv[]) {
     };
 
     NoAuth auth;
-    PlayerScreenState state(&auth, &repository, [] { return std::make_unique<QtAudioPlayer>(); }, [] {});
+    PlayerScreenState state(
+        &auth, &repository, [] { return std::make_unique<QtAudioPlayer>(); }, [] {});
     state.start();
     if (!spinUntil([&] { return !state.loading(); }, 20000) || state.hasBootError()) {
         std::fprintf(stderr, "the player did not boot: %s\n", qPrintable(state.bootError()));
@@ -91,8 +94,9 @@ int main(int argc, char *argv[]) {
 
     // One change: by a skip, or by letting the track run out; done once the next track plays.
     const auto change = [&](int index) {
-        if (!spinUntil([&] { return coordinator.prefetchedNext().has_value() && coordinator.busyDepth() == 0; },
-                       20000)) {
+        if (!spinUntil(
+                [&] { return coordinator.prefetchedNext().has_value() && coordinator.busyDepth() == 0; },
+                20000)) {
             return false;
         }
         const qint64 next = coordinator.prefetchedNext()->id;
@@ -101,7 +105,8 @@ int main(int argc, char *argv[]) {
         } else if (!spinUntil([&] { return state.bar()->totalKnown(); })) {
             return false;
         } else {
-            state.bar()->endSeek((state.bar()->total() - 300ms).count() / double(state.bar()->total().count()));
+            state.bar()->endSeek((state.bar()->total() - 300ms).count() /
+                                 double(state.bar()->total().count()));
         }
         const bool changed = spinUntil(
             [&] {
@@ -136,10 +141,13 @@ int main(int argc, char *argv[]) {
 
     const double growthMb = (measuredKb - floorKb) / 1024.0;
     const bool ok = growthMb < kGrowthLimitMb && measuredFiles <= floorFiles;
-    std::printf("player soak: %d track changes of 2 s tracks after %d to warm up\n", kChanges, kWarmupChanges);
-    std::printf("%-40s measured %10.1f MB   floor %10.1f MB   ratio %5.2f   growth %.1f MB (target < %.0f)   %s\n",
-                "resident memory after the changes", measuredKb / 1024.0, floorKb / 1024.0,
-                double(measuredKb) / double(floorKb), growthMb, kGrowthLimitMb, growthMb < kGrowthLimitMb ? "ok" : "OVER");
+    std::printf("player soak: %d track changes of 2 s tracks after %d to warm up\n", kChanges,
+                kWarmupChanges);
+    std::printf(
+        "%-40s measured %10.1f MB   floor %10.1f MB   ratio %5.2f   growth %.1f MB (target < %.0f)   %s\n",
+        "resident memory after the changes", measuredKb / 1024.0, floorKb / 1024.0,
+        double(measuredKb) / double(floorKb), growthMb, kGrowthLimitMb,
+        growthMb < kGrowthLimitMb ? "ok" : "OVER");
     std::printf("%-40s measured %10lld      floor %10lld      ratio %5.2f   target: no growth   %s\n",
                 "open files after the changes", static_cast<long long>(measuredFiles),
                 static_cast<long long>(floorFiles), double(measuredFiles) / double(floorFiles),

@@ -4,6 +4,7 @@
 //   bench_shell_startup --bare     one bare window; prints "frame-ms=<n> rss-kb=<n>" at its first frame
 //   bench_shell_startup --app      the app's start-up, the same line at the login screen's first frame
 
+#include "bench_common.h"
 #include "core/detached_task.h"
 #include "data/api_client.h"
 #include "data/app_server_directory.h"
@@ -31,19 +32,6 @@ namespace {
 constexpr double kTimeTarget = 1.5;
 constexpr double kMemoryTarget = 1.3;
 constexpr int kRuns = 9;
-
-long residentKb() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) {
-            return line.mid(6).trimmed().split(' ').first().toLong();
-        }
-    }
-    return -1;
-}
 
 void reportAndQuit(const QElapsedTimer &clock) {
     std::printf("frame-ms=%lld rss-kb=%ld\n", static_cast<long long>(clock.elapsed()), residentKb());

@@ -4,6 +4,7 @@
 // turning, the process's own CPU time, resident memory and open files, and a private PulseAudio
 // null sink when the machine has no sound server.
 
+#include "bench_common.h"
 #include "data/api_client.h"
 #include "data/repositories/auth_repository_impl.h"
 #include "data/repositories/player_repository_impl.h"
@@ -34,7 +35,8 @@ struct SignedIn {
     AuthRepositoryImpl auth{&api};
     PlayerRepositoryImpl repository{&api};
 
-    SignedIn(const AppServerProfile &server, LoginAppRole role, const QString &login, const QString &password) {
+    SignedIn(const AppServerProfile &server, LoginAppRole role, const QString &login,
+             const QString &password) {
         api.setActiveServer(server);
         test_support::runTask(auth.login(role, login, password));
     }
@@ -91,21 +93,10 @@ inline double cpuSeconds() {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-inline long residentKb() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) {
-            return line.mid(6).trimmed().split(' ').first().toLong();
-        }
-    }
-    return -1;
-}
-
 inline qsizetype openFiles() {
-    return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot).size();
+    return QDir(QStringLiteral("/proc/self/fd"))
+        .entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)
+        .size();
 }
 
 inline bool soundServerAnswers() {

@@ -2,23 +2,19 @@
 
 #include <QStringList>
 
-namespace {
-
-QString trimmed(const std::optional<QString> &text) {
+QString trimmedText(const std::optional<QString> &text) {
     return text.value_or(QString()).trimmed();
 }
 
-QString labelOr(const std::optional<QString> &label, const std::optional<QString> &value) {
-    const QString preferred = trimmed(label);
-    return preferred.isEmpty() ? trimmed(value) : preferred;
+QString labelOrValue(const std::optional<QString> &label, const std::optional<QString> &value) {
+    const QString preferred = trimmedText(label);
+    return preferred.isEmpty() ? trimmedText(value) : preferred;
 }
-
-} // namespace
 
 QString controllerTrackMetaLine(const PlaylistTrackSummary &track) {
     QStringList parts;
-    for (const QString &part : {trimmed(track.author), labelOr(track.genreLabel, track.genre),
-                                labelOr(track.moodLabel, track.mood)}) {
+    for (const QString &part : {trimmedText(track.author), labelOrValue(track.genreLabel, track.genre),
+                                labelOrValue(track.moodLabel, track.mood)}) {
         if (!part.isEmpty()) {
             parts.append(part);
         }

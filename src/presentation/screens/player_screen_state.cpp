@@ -378,24 +378,14 @@ void PlayerScreenState::_onChannelEvent(const QString &event, const QJsonValue &
 }
 
 QCoro::Task<void> PlayerScreenState::_handleRemoteCommandWs(QJsonObject command) {
-    QPointer guard(this);
     AppDebug::logRealtime(
         QStringLiteral("WS command · id=%1 · type=%2").arg(commandIdText(command), commandTypeText(command)));
     // Named first: g++ 12 destroys a braced temporary inside a co_await expression twice.
     QList<QJsonObject> batch;
     batch << command;
-    const QList<qint64> ids = co_await _applyOnce(std::move(batch));
-    if (!guard) {
-        co_return;
-    }
-    if (!ids.isEmpty()) {
-        co_await _repository->ackRemoteCommands(ids);
-        if (!guard) {
-            co_return;
-        }
-        AppDebug::logRealtime(QStringLiteral("WS command ack ids: %1").arg(idListText(ids)));
-    }
-    if (_isShown()) {
+    const bool present =
+        co_await _applyAndAcknowledge(std::move(batch), QStringLiteral("WS command ack ids: %1"));
+    if (present && _isShown()) {
         _rebuild();
     }
 }
@@ -417,24 +407,30 @@ QCoro::Task<void> PlayerScreenState::_drainPendingRemoteCommands() {
         AppDebug::logRealtime(QStringLiteral("REST pending · n=%1 · %2")
                                   .arg(commands.size())
                                   .arg(listed.join(QStringLiteral(", "))));
-        const QList<qint64> ids = co_await _applyOnce(commands);
-        if (!guard) {
-            co_return;
-        }
-        if (!ids.isEmpty()) {
-            co_await _repository->ackRemoteCommands(ids);
-            if (!guard) {
-                co_return;
-            }
-            AppDebug::logRealtime(QStringLiteral("acked command ids: %1").arg(idListText(ids)));
-        }
-        if (_isShown()) {
+        const bool present = co_await _applyAndAcknowledge(commands, QStringLiteral("acked command ids: %1"));
+        if (present && _isShown()) {
             _rebuild();
         }
     } catch (const ApiException &error) {
         AppDebug::logRealtime(
             QStringLiteral("fetchPendingRemoteCommands failed: %1").arg(QString::fromUtf8(error.what())));
     }
+}
+
+QCoro::Task<bool> PlayerScreenState::_applyAndAcknowledge(QList<QJsonObject> commands, QString ackedLine) {
+    QPointer guard(this);
+    const QList<qint64> ids = co_await _applyOnce(std::move(commands));
+    if (!guard) {
+        co_return false;
+    }
+    if (!ids.isEmpty()) {
+        co_await _repository->ackRemoteCommands(ids);
+        if (!guard) {
+            co_return false;
+        }
+        AppDebug::logRealtime(ackedLine.arg(idListText(ids)));
+    }
+    co_return true;
 }
 
 QCoro::Task<QList<qint64>> PlayerScreenState::_applyOnce(QList<QJsonObject> commands) {

@@ -146,6 +146,9 @@ private:
     QCoro::Task<void> _drainPendingRemoteCommands();
     // Applies the commands not yet taken on; returns the ids to acknowledge: those applied now
     // and those applied before that came again.
+    // Applies what was not applied before and acknowledges the ids; false when this state is
+    // gone by then. `ackedLine` is the log line for the acknowledged ids, with %1 for them.
+    QCoro::Task<bool> _applyAndAcknowledge(QList<QJsonObject> commands, QString ackedLine);
     QCoro::Task<QList<qint64>> _applyOnce(QList<QJsonObject> commands);
 
     QCoro::Task<void> _playTrack(qint64 trackId);

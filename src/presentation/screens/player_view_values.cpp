@@ -1,21 +1,10 @@
 #include "player_view_values.h"
 
+#include "track_meta_line.h"
+
 #include <QVariantMap>
 
 #include <algorithm>
-
-namespace {
-
-QString trimmed(const std::optional<QString> &text) {
-    return text.value_or(QString()).trimmed();
-}
-
-QString labelOr(const std::optional<QString> &label, const std::optional<QString> &value) {
-    const QString preferred = trimmed(label);
-    return preferred.isEmpty() ? trimmed(value) : preferred;
-}
-
-} // namespace
 
 QString formatDuration(std::chrono::milliseconds duration) {
     if (duration.count() < 0) {
@@ -63,11 +52,11 @@ QVariantList trackInfoRows(const PlaylistTrackSummary &track) {
             rows.append(QVariantMap{{QStringLiteral("label"), label}, {QStringLiteral("value"), value}});
         }
     };
-    add(QStringLiteral("Автор"), trimmed(track.author));
+    add(QStringLiteral("Автор"), trimmedText(track.author));
     if (track.durationSeconds) {
         add(QStringLiteral("Длительность"), formatDuration(std::chrono::seconds(*track.durationSeconds)));
     }
-    add(QStringLiteral("Жанр"), labelOr(track.genreLabel, track.genre));
-    add(QStringLiteral("Настроение"), labelOr(track.moodLabel, track.mood));
+    add(QStringLiteral("Жанр"), labelOrValue(track.genreLabel, track.genre));
+    add(QStringLiteral("Настроение"), labelOrValue(track.moodLabel, track.mood));
     return rows;
 }
