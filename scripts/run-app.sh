@@ -18,10 +18,10 @@ trap cleanup EXIT
 
 service_up() { (exec 3<>/dev/tcp/127.0.0.1/8787) 2>/dev/null; }
 
+# Returns once the service answers (its first start makes the demo audio first). It keeps
+# running after the app closes: `scripts/run-devserver.sh --stop` ends it.
 if [ -x scripts/run-devserver.sh ] && ! service_up; then
-  scripts/run-devserver.sh &
-  pids+=($!)
-  for _ in $(seq 100); do service_up && break; sleep 0.2; done
+  scripts/run-devserver.sh
 fi
 
 if [ "$mode" = both ]; then

@@ -163,8 +163,9 @@ private slots:
         QCOMPARE(_player->processingState(), ProcessingState::Ready);
         runTask(_player->setAudioSource(AudioSource{uri, QStringLiteral("track-1")}));
         QCOMPARE(_player->processingState(), ProcessingState::Ready);
-        runTask(_player->setVolume(0.25));
-        QCOMPARE(_player->volume(), 0.25);
+        // 0.4 has no exact float: the venue state reports the volume as it was set.
+        runTask(_player->setVolume(0.4));
+        QCOMPARE(_player->volume(), 0.4);
     }
 
     void aNewLoadInterruptsAPendingOne() {

@@ -5,6 +5,8 @@
 
 #include <qcoro/qcorosignal.h>
 
+#include <algorithm>
+
 namespace {
 
 ProcessingState processingStateOf(QMediaPlayer::MediaStatus status) {
@@ -114,7 +116,8 @@ QCoro::Task<void> QtAudioPlayer::seek(std::chrono::milliseconds position) {
 
 QCoro::Task<void> QtAudioPlayer::setVolume(double volume) {
     if (_output) {
-        _output->setVolume(static_cast<float>(volume));
+        _volume = std::clamp(volume, 0.0, 1.0);
+        _output->setVolume(static_cast<float>(_volume));
     }
     co_return;
 }
@@ -137,7 +140,7 @@ std::chrono::milliseconds QtAudioPlayer::position() const {
 }
 
 double QtAudioPlayer::volume() const {
-    return _output ? _output->volume() : 0.0;
+    return _output ? _volume : 0.0;
 }
 
 void QtAudioPlayer::onMediaStatusChanged(QMediaPlayer::MediaStatus status) {

@@ -48,6 +48,8 @@ private:
 
     QMediaPlayer *_player = nullptr;
     QAudioOutput *_output = nullptr;
+    // As set: the output keeps a float, which would report 0.4 as 0.4000000059604645.
+    double _volume = 1.0;
     AudioPlayerState _state;
     std::optional<std::chrono::milliseconds> _duration;
     std::shared_ptr<PendingLoad> _pendingLoad;
