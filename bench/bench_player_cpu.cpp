@@ -127,9 +127,7 @@ double appRun(const AppServerProfile &server, qint64 trackId) {
 } // namespace
 
 int main(int argc, char *argv[]) {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
+    offscreenWithoutDisplay();
     QtAudioPlayer::selectMediaBackend();
     PrivateNullSink sound;
     QGuiApplication app(argc, argv);

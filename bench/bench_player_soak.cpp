@@ -38,6 +38,7 @@ public:
 } // namespace
 
 int main(int argc, char *argv[]) {
+    offscreenWithoutDisplay();
     QtAudioPlayer::selectMediaBackend();
     PrivateNullSink sound;
     QGuiApplication app(argc, argv);

@@ -3,7 +3,8 @@
 // scripted audio player, whose volume shows when a command has been applied), and a controller
 // that posts "set_volume" commands. One round is the controller's POST until the player has
 // applied the command. The floor is the devserver's own broadcast: the same POST until a plain
-// WebSocket client subscribed to the same channel has the frame, measured in the same rounds.
+// WebSocket client subscribed to the same channel has the frame, measured in the same rounds. The
+// plain client runs on a thread of its own, so the player's work cannot delay it.
 // 200 commands; prints p50 and p99 of both; target: p99 ratio at most 2.
 //
 // The app's log lines are formatted as always and then dropped, as when the log goes nowhere.
@@ -19,8 +20,12 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonDocument>
+#include <QMutex>
+#include <QScopeGuard>
+#include <QThread>
 #include <QWebSocket>
 
+#include <atomic>
 #include <cstdio>
 #include <vector>
 
@@ -33,6 +38,74 @@ namespace {
 constexpr int kWarmupRounds = 10;
 constexpr int kRounds = 200;
 constexpr double kTargetRatio = 2.0;
+
+// A bare WebSocket subscribed to the venue's command channel, on a thread of its own, that notes
+// when a frame holding the round's marker arrives.
+class PlainSubscriber : public QObject {
+public:
+    PlainSubscriber(const QElapsedTimer &clock, devserver::PusherApp app, QString channel)
+        : _clock(clock)
+        , _app(std::move(app))
+        , _channel(std::move(channel)) {
+        connect(&_socket, &QWebSocket::textMessageReceived, this, &PlainSubscriber::onFrame);
+    }
+
+    std::atomic<bool> subscribed{false};
+    std::atomic<double> receivedAt{-1};
+
+    // Opens the socket on this object's thread.
+    void open(const QUrl &url) {
+        QMetaObject::invokeMethod(this, [this, url] { _socket.open(url); });
+    }
+    void close() {
+        QMetaObject::invokeMethod(
+            this, [this] { _socket.abort(); }, Qt::BlockingQueuedConnection);
+    }
+    // The text that marks the round's frame; the time is noted once.
+    void expect(const QString &marker) {
+        const QMutexLocker lock(&_mutex);
+        _marker = marker;
+        receivedAt = -1;
+    }
+
+private:
+    void onFrame(const QString &text) {
+        {
+            const QMutexLocker lock(&_mutex);
+            if (!_marker.isEmpty() && receivedAt < 0 && text.contains(_marker)) {
+                receivedAt = _clock.nsecsElapsed() / 1e6;
+                return;
+            }
+        }
+        const QJsonObject frame = QJsonDocument::fromJson(text.toUtf8()).object();
+        const QString event = frame.value(QStringLiteral("event")).toString();
+        if (event == QLatin1String("pusher:connection_established")) {
+            const QString socketId =
+                QJsonDocument::fromJson(frame.value(QStringLiteral("data")).toString().toUtf8())
+                    .object()
+                    .value(QStringLiteral("socket_id"))
+                    .toString();
+            QJsonObject data;
+            data.insert(QStringLiteral("channel"), _channel);
+            data.insert(QStringLiteral("auth"),
+                        QString::fromLatin1(devserver::channelAuthorization(_app, socketId, _channel)));
+            QJsonObject subscribe;
+            subscribe.insert(QStringLiteral("event"), QStringLiteral("pusher:subscribe"));
+            subscribe.insert(QStringLiteral("data"), data);
+            _socket.sendTextMessage(
+                QString::fromUtf8(QJsonDocument(subscribe).toJson(QJsonDocument::Compact)));
+        } else if (event == QLatin1String("pusher_internal:subscription_succeeded")) {
+            subscribed = true;
+        }
+    }
+
+    const QElapsedTimer &_clock;
+    const devserver::PusherApp _app;
+    const QString _channel;
+    QWebSocket _socket{QString(), QWebSocketProtocol::VersionLatest, this};
+    QMutex _mutex;
+    QString _marker;
+};
 
 } // namespace
 
@@ -76,36 +149,17 @@ int main(int argc, char *argv[]) {
     const devserver::PusherApp pusherApp{QString(), server.realtimeKey(), server.realtimeSecret()};
     QElapsedTimer clock;
     clock.start();
-    QString marker;
     double volume = -1;
-    double broadcast = -1;
     double applied = -1;
-    bool plainSubscribed = false;
-    QWebSocket plain;
-    QObject::connect(&plain, &QWebSocket::textMessageReceived, [&](const QString &text) {
-        if (!marker.isEmpty() && broadcast < 0 && text.contains(marker)) {
-            broadcast = clock.nsecsElapsed() / 1e6;
-            return;
-        }
-        const QJsonObject frame = QJsonDocument::fromJson(text.toUtf8()).object();
-        const QString event = frame.value(QStringLiteral("event")).toString();
-        if (event == QLatin1String("pusher:connection_established")) {
-            const QString socketId =
-                QJsonDocument::fromJson(frame.value(QStringLiteral("data")).toString().toUtf8())
-                    .object()
-                    .value(QStringLiteral("socket_id"))
-                    .toString();
-            QJsonObject data;
-            data.insert(QStringLiteral("channel"), channel);
-            data.insert(QStringLiteral("auth"),
-                        QString::fromLatin1(devserver::channelAuthorization(pusherApp, socketId, channel)));
-            QJsonObject subscribe;
-            subscribe.insert(QStringLiteral("event"), QStringLiteral("pusher:subscribe"));
-            subscribe.insert(QStringLiteral("data"), data);
-            plain.sendTextMessage(QString::fromUtf8(QJsonDocument(subscribe).toJson(QJsonDocument::Compact)));
-        } else if (event == QLatin1String("pusher_internal:subscription_succeeded")) {
-            plainSubscribed = true;
-        }
+    QThread plainThread;
+    PlainSubscriber plain(clock, pusherApp, channel);
+    plain.moveToThread(&plainThread);
+    plainThread.start();
+    // Closed and stopped on every way out of main.
+    const auto stopPlain = qScopeGuard([&] {
+        plain.close();
+        plainThread.quit();
+        plainThread.wait();
     });
     plain.open(QUrl(
         QStringLiteral("ws://127.0.0.1:%1/app/%2").arg(server.realtimePort()).arg(server.realtimeKey())));
@@ -115,7 +169,7 @@ int main(int argc, char *argv[]) {
             applied = clock.nsecsElapsed() / 1e6;
         }
     });
-    if (!spinUntil([&] { return plainSubscribed && state.realtimeChannel() != nullptr; })) {
+    if (!spinUntil([&] { return plain.subscribed && state.realtimeChannel() != nullptr; })) {
         std::fprintf(stderr, "the plain client or the player is not on the channel\n");
         return 2;
     }
@@ -125,18 +179,17 @@ int main(int argc, char *argv[]) {
     for (int round = 0; round < kWarmupRounds + kRounds; ++round) {
         // n / 100 is written back as "0.nn" exactly, so the frame can be found by its text.
         volume = (10 + round % 80) / 100.0;
-        marker =
-            QStringLiteral("\\\"volume\\\":") + QString::number(volume, 'g', QLocale::FloatingPointShortest);
+        plain.expect(QStringLiteral("\\\"volume\\\":") +
+                     QString::number(volume, 'g', QLocale::FloatingPointShortest));
         QJsonObject payload;
         payload.insert(QStringLiteral("volume"), volume);
-        broadcast = -1;
         applied = -1;
 
         const double sentAt = clock.nsecsElapsed() / 1e6;
         auto posting = controller.repository.postRemoteCommand(QStringLiteral("set_volume"), payload);
-        if (!spinUntil([&] { return broadcast >= 0 && applied >= 0; })) {
+        if (!spinUntil([&] { return plain.receivedAt >= 0 && applied >= 0; })) {
             std::fprintf(stderr, "round %d: the command did not arrive (broadcast %.1f, applied %.1f)\n",
-                         round, broadcast, applied);
+                         round, plain.receivedAt.load(), applied);
             return 2;
         }
         runTask(std::move(posting));
@@ -144,7 +197,7 @@ int main(int argc, char *argv[]) {
         spinFor(30);
         if (round >= kWarmupRounds) {
             appliedMs.push_back(applied - sentAt);
-            broadcastMs.push_back(broadcast - sentAt);
+            broadcastMs.push_back(plain.receivedAt - sentAt);
         }
     }
 

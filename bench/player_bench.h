@@ -14,10 +14,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -60,23 +62,34 @@ inline void dropLog(QtMsgType type, const QMessageLogContext &, const QString &m
     }
 }
 
-// Turns the event loop until `done` holds; false after `timeoutMs`.
+// Windows go to the offscreen platform when there is no display. Call before the application.
+inline void offscreenWithoutDisplay() {
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+}
+
+// Turns the event loop until `done` holds; false after `timeoutMs`. The loop sleeps while nothing
+// happens (processEvents with a time limit would spin and burn a core); a 5 ms timer wakes it to
+// look at `done` again.
 inline bool spinUntil(const std::function<bool()> &done, int timeoutMs = 10000) {
     QElapsedTimer clock;
     clock.start();
+    QTimer tick;
+    tick.start(5);
     while (!done()) {
         if (clock.elapsed() > timeoutMs) {
             return false;
         }
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
 
 inline void spinFor(int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    spinUntil([&] { return clock.elapsed() >= ms; }, ms + 1000);
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 inline double percentile(std::vector<double> values, double p) {
