@@ -19,8 +19,13 @@ void PlayerBarState::attach(PlaybackCoordinator *coordinator) {
     _coordinator = coordinator;
     connect(coordinator, &PlaybackCoordinator::positionChanged, this,
             [this](std::chrono::milliseconds position) {
+                // The row shows whole seconds and the slider follows them: the audio reports ten
+                // times a second, and each notice would draw the window again for the same text.
+                const bool secondChanged = position / 1s != _position / 1s;
                 _position = position;
-                emit seekRowChanged();
+                if (secondChanged) {
+                    emit seekRowChanged();
+                }
             });
     connect(coordinator, &PlaybackCoordinator::durationChanged, this,
             [this](std::optional<std::chrono::milliseconds> duration) {
