@@ -3,6 +3,8 @@
 //   bench_shell_startup            runs both many times as fresh processes and prints the ratios
 //   bench_shell_startup --bare     one bare window; prints "frame-ms=<n> rss-kb=<n>" at its first frame
 //   bench_shell_startup --app      the app's start-up, the same line at the login screen's first frame
+//   bench_shell_startup --controls a Quick Controls window in the Material style with a text field
+//                                  and a button: what the style alone costs, printed for reference
 
 #include "bench_common.h"
 #include "core/detached_task.h"
@@ -42,6 +44,20 @@ void reportAndQuit(const QElapsedTimer &clock) {
 int runBare(QElapsedTimer &clock) {
     QQmlApplicationEngine engine;
     engine.loadData("import QtQuick\nWindow { width: 600; height: 720; visible: true; color: \"white\" }");
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
+    if (!window) {
+        return 1;
+    }
+    QObject::connect(window, &QQuickWindow::frameSwapped, [&clock] { reportAndQuit(clock); });
+    return QGuiApplication::exec();
+}
+
+int runControls(QElapsedTimer &clock) {
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    QQmlApplicationEngine engine;
+    engine.loadData("import QtQuick\nimport QtQuick.Controls\n"
+                    "ApplicationWindow { width: 600; height: 720; visible: true\n"
+                    "  Column { TextField { placeholderText: \"Login\" } Button { text: \"Sign in\" } } }");
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
     if (!window) {
         return 1;
@@ -124,12 +140,13 @@ int drive() {
     environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
     environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("orvanta*=false"));
 
-    QList<double> bareMs, appMs, bareKb, appKb;
+    QList<double> bareMs, appMs, bareKb, appKb, controlsMs, controlsKb;
     for (int run = 0; run < kRuns; ++run) {
         // Alternating, so that a slow moment of the machine hits both alike.
         const auto bare = measure(QStringLiteral("--bare"), environment);
         const auto app = measure(QStringLiteral("--app"), environment);
-        if (!bare || !app) {
+        const auto controls = measure(QStringLiteral("--controls"), environment);
+        if (!bare || !app || !controls) {
             std::fprintf(stderr, "a run did not reach its first frame\n");
             return 2;
         }
@@ -137,6 +154,8 @@ int drive() {
         appMs << app->ms;
         bareKb << bare->rssKb;
         appKb << app->rssKb;
+        controlsMs << controls->ms;
+        controlsKb << controls->rssKb;
     }
     const double timeRatio = median(appMs) / median(bareMs);
     const double memoryRatio = median(appKb) / median(bareKb);
@@ -147,6 +166,10 @@ int drive() {
                 median(bareKb));
     std::printf("  app, login screen:    %.0f ms to first frame, %.0f KiB resident\n", median(appMs),
                 median(appKb));
+    std::printf(
+        "  for reference, a Material Quick Controls window: %.0f ms, %.0f KiB (ratios %.2f and %.2f)\n",
+        median(controlsMs), median(controlsKb), median(controlsMs) / median(bareMs),
+        median(controlsKb) / median(bareKb));
     std::printf("  time ratio   %.2f (target <= %.1f)\n", timeRatio, kTimeTarget);
     std::printf("  memory ratio %.2f (target <= %.1f)\n", memoryRatio, kMemoryTarget);
     const bool met = timeRatio <= kTimeTarget && memoryRatio <= kMemoryTarget;
@@ -160,9 +183,9 @@ int main(int argc, char *argv[]) {
     QElapsedTimer clock;
     clock.start();
     const QByteArray mode = argc > 1 ? QByteArray(argv[1]) : QByteArray();
-    if (mode == "--bare" || mode == "--app") {
+    if (mode == "--bare" || mode == "--app" || mode == "--controls") {
         QGuiApplication app(argc, argv);
-        return mode == "--bare" ? runBare(clock) : runApp(clock);
+        return mode == "--bare" ? runBare(clock) : mode == "--app" ? runApp(clock) : runControls(clock);
     }
     QCoreApplication app(argc, argv);
     return drive();
