@@ -78,23 +78,12 @@ private:
             }
         }
         const QJsonObject frame = QJsonDocument::fromJson(text.toUtf8()).object();
-        const QString event = frame.value(QStringLiteral("event")).toString();
-        if (event == QLatin1String("pusher:connection_established")) {
-            const QString socketId =
-                QJsonDocument::fromJson(frame.value(QStringLiteral("data")).toString().toUtf8())
-                    .object()
-                    .value(QStringLiteral("socket_id"))
-                    .toString();
-            QJsonObject data;
-            data.insert(QStringLiteral("channel"), _channel);
-            data.insert(QStringLiteral("auth"),
-                        QString::fromLatin1(devserver::channelAuthorization(_app, socketId, _channel)));
-            QJsonObject subscribe;
-            subscribe.insert(QStringLiteral("event"), QStringLiteral("pusher:subscribe"));
-            subscribe.insert(QStringLiteral("data"), data);
-            _socket.sendTextMessage(
-                QString::fromUtf8(QJsonDocument(subscribe).toJson(QJsonDocument::Compact)));
-        } else if (event == QLatin1String("pusher_internal:subscription_succeeded")) {
+        if (const QString socketId = establishedSocketId(frame); !socketId.isEmpty()) {
+            const QString auth =
+                QString::fromLatin1(devserver::channelAuthorization(_app, socketId, _channel));
+            _socket.sendTextMessage(pusherSubscribeFrame(_channel, auth));
+        } else if (frame.value(QStringLiteral("event")).toString() ==
+                   QLatin1String("pusher_internal:subscription_succeeded")) {
             subscribed = true;
         }
     }

@@ -127,15 +127,28 @@ QCoro::Task<RawReply> fetchRaw(QNetworkAccessManager &network, QNetworkRequest r
     co_return result;
 }
 
+QString establishedSocketId(const QJsonObject &frame) {
+    if (frame.value("event").toString() != QLatin1String("pusher:connection_established")) {
+        return QString();
+    }
+    return QJsonDocument::fromJson(frame.value("data").toString().toUtf8())
+        .object()
+        .value("socket_id")
+        .toString();
+}
+
+QString pusherSubscribeFrame(const QString &channel, const QString &auth) {
+    const QJsonObject frame{{"event", "pusher:subscribe"},
+                            {"data", QJsonObject{{"channel", channel}, {"auth", auth}}}};
+    return QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact));
+}
+
 PusherProbe::PusherProbe(const QUrl &url) {
     connect(&_socket, &QWebSocket::textMessageReceived, this, [this](const QString &text) {
         const QJsonObject frame = QJsonDocument::fromJson(text.toUtf8()).object();
         _frames.append(frame);
-        if (frame.value("event").toString() == QLatin1String("pusher:connection_established")) {
-            _socketId = QJsonDocument::fromJson(frame.value("data").toString().toUtf8())
-                            .object()
-                            .value("socket_id")
-                            .toString();
+        if (const QString socketId = establishedSocketId(frame); !socketId.isEmpty()) {
+            _socketId = socketId;
         }
     });
     connect(&_socket, &QWebSocket::disconnected, this, [this] {
@@ -174,6 +187,5 @@ void PusherProbe::send(const QJsonObject &frame) {
 }
 
 void PusherProbe::subscribe(const QString &channel, const QString &auth) {
-    send(QJsonObject{{"event", "pusher:subscribe"},
-                     {"data", QJsonObject{{"channel", channel}, {"auth", auth}}}});
+    _socket.sendTextMessage(pusherSubscribeFrame(channel, auth));
 }

@@ -58,6 +58,11 @@ struct RawReply {
 QCoro::Task<RawReply> fetchRaw(QNetworkAccessManager &network, QNetworkRequest request,
                                QByteArray method = "GET", QByteArray body = QByteArray());
 
+// The socket id of a pusher:connection_established frame; empty for any other frame.
+QString establishedSocketId(const QJsonObject &frame);
+// The pusher:subscribe frame for a private channel, as a client sends it.
+QString pusherSubscribeFrame(const QString &channel, const QString &auth);
+
 // A bare Pusher-protocol client that records every frame it receives.
 class PusherProbe : public QObject {
     Q_OBJECT
