@@ -5,11 +5,7 @@
 // null sink when the machine has no sound server.
 
 #include "bench_common.h"
-#include "data/api_client.h"
-#include "data/repositories/auth_repository_impl.h"
-#include "data/repositories/player_repository_impl.h"
-#include "support/memory_token_store.h"
-#include "support/task_runner.h"
+#include "support/signed_in_client.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -31,29 +27,8 @@
 
 namespace player_bench {
 
-// A client of the devserver signed in in one role.
-struct SignedIn {
-    ApiClient api{std::make_unique<MemoryTokenStore>()};
-    AuthRepositoryImpl auth{&api};
-    PlayerRepositoryImpl repository{&api};
-
-    SignedIn(const AppServerProfile &server, LoginAppRole role, const QString &login,
-             const QString &password) {
-        api.setActiveServer(server);
-        test_support::runTask(auth.login(role, login, password));
-    }
-};
-
-inline AppServerProfile devServerProfile(const QString &origin, quint16 realtimePort) {
-    AppServerProfile profile;
-    profile.id = QStringLiteral("devserver");
-    profile.name = QStringLiteral("Local demo");
-    profile.apiBaseUrl = origin;
-    profile.realtimeHost = QStringLiteral("127.0.0.1");
-    profile.realtimePort = realtimePort;
-    profile.realtimeScheme = QStringLiteral("http");
-    return profile;
-}
+using test_support::devServerProfile;
+using test_support::SignedIn;
 
 // The app's log lines are formatted as always and then dropped, as when the log goes nowhere.
 inline void dropLog(QtMsgType type, const QMessageLogContext &, const QString &message) {

@@ -3,15 +3,12 @@
 // PulseAudio null sink), and a controller that posts remote commands through the API. What the
 // player applied must show in the venue state the server received by sync.
 
-#include "data/api_client.h"
-#include "data/repositories/auth_repository_impl.h"
-#include "data/repositories/player_repository_impl.h"
 #include "devserver_fixture.h"
 #include "player_screen_state.h"
 #include "presentation/audio/playback_coordinator.h"
 #include "presentation/audio/qt_audio_player.h"
 #include "support/captured_log.h"
-#include "support/memory_token_store.h"
+#include "support/signed_in_client.h"
 #include "support/task_runner.h"
 
 #include <QCoreApplication>
@@ -23,24 +20,9 @@
 #include <memory>
 
 using namespace std::chrono_literals;
+using test_support::devServerProfile;
 using test_support::runTask;
-
-namespace {
-
-// A signed-in client of the devserver in one role.
-struct SignedIn {
-    ApiClient api{std::make_unique<MemoryTokenStore>()};
-    AuthRepositoryImpl auth{&api};
-    PlayerRepositoryImpl repository{&api};
-
-    SignedIn(const AppServerProfile &server, LoginAppRole role, const QString &login,
-             const QString &password) {
-        api.setActiveServer(server);
-        runTask(auth.login(role, login, password));
-    }
-};
-
-} // namespace
+using test_support::SignedIn;
 
 class TestPlayerEndToEnd : public QObject {
     Q_OBJECT
@@ -108,13 +90,7 @@ private slots:
         QString error;
         QVERIFY2(_server->start(&error), qPrintable(error));
 
-        AppServerProfile profile;
-        profile.id = QStringLiteral("devserver");
-        profile.name = QStringLiteral("Local demo");
-        profile.apiBaseUrl = _server->origin();
-        profile.realtimeHost = QStringLiteral("127.0.0.1");
-        profile.realtimePort = _server->realtimePort();
-        profile.realtimeScheme = QStringLiteral("http");
+        const AppServerProfile profile = devServerProfile(_server->origin(), _server->realtimePort());
         _player = std::make_unique<SignedIn>(profile, LoginAppRole::Player, "demo-player", "player-demo");
         _controller =
             std::make_unique<SignedIn>(profile, LoginAppRole::Controller, "demo-manager", "manager-demo");
