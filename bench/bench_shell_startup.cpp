@@ -10,7 +10,6 @@
 #include "core/detached_task.h"
 #include "data/api_client.h"
 #include "data/app_server_directory.h"
-#include "data/server_session_store.h"
 #include "desktop_window.h"
 #include "orvanta_app.h"
 
@@ -66,12 +65,6 @@ int runControls(QElapsedTimer &clock) {
     return QGuiApplication::exec();
 }
 
-QCoro::Task<void> connectAndRun(OrvantaApp *shell, ApiClient *api) {
-    AppServersCatalog catalog = co_await AppServersCatalog::bootstrap();
-    api->setActiveServer(ServerSessionStore::resolveForStartup(catalog.profiles));
-    shell->run(api, std::move(catalog));
-}
-
 // The start-up of main(), step for step.
 int runApp(QElapsedTimer &clock) {
     QQuickStyle::setStyle(QStringLiteral("Material"));
@@ -87,7 +80,7 @@ int runApp(QElapsedTimer &clock) {
     }
     initDesktopWindowBounds(window);
     api = std::make_unique<ApiClient>();
-    startDetached(connectAndRun(&shell, api.get()), QStringLiteral("start-up"));
+    startDetached(shell.connectAndRun(api.get()), lcOrvanta(), QStringLiteral("start-up"));
     bool loginShown = false;
     QObject::connect(window, &QQuickWindow::afterAnimating, [&] {
         loginShown = loginShown ||

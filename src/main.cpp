@@ -1,7 +1,5 @@
 #include "core/detached_task.h"
 #include "data/api_client.h"
-#include "data/app_server_directory.h"
-#include "data/server_session_store.h"
 #include "desktop_window.h"
 #include "orvanta_app.h"
 #include "presentation/audio/qt_audio_player.h"
@@ -13,17 +11,6 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(OrvantaPlugin)
-
-namespace {
-
-// Steps 4 to 6 of start-up; the window shows its loading frame meanwhile.
-QCoro::Task<void> connectAndRun(OrvantaApp *shell, ApiClient *api) {
-    AppServersCatalog catalog = co_await AppServersCatalog::bootstrap();
-    api->setActiveServer(ServerSessionStore::resolveForStartup(catalog.profiles));
-    shell->run(api, std::move(catalog));
-}
-
-} // namespace
 
 int main(int argc, char *argv[]) {
     // Before any media object exists: the backend is chosen once per process.
@@ -53,7 +40,7 @@ int main(int argc, char *argv[]) {
     initDesktopWindowBounds(window);
     // 3. The one API client.
     api = std::make_unique<ApiClient>();
-    // 4 to 6. Catalogue, server choice, then the app itself.
-    startDetached(connectAndRun(&shell, api.get()), QStringLiteral("start-up"));
+    // 4 to 6. Catalogue, server choice, then the app itself; the window shows its loading frame meanwhile.
+    startDetached(shell.connectAndRun(api.get()), lcOrvanta(), QStringLiteral("start-up"));
     return QGuiApplication::exec();
 }

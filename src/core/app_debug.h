@@ -20,5 +20,6 @@ public:
     static void logPlayer(const QString &text);
     static void logRealtime(const QString &text);
 
-    static void write(const QLoggingCategory &category, const QString &prefix, const QString &text);
+    // Writes on any of the channels above, with that channel's mark.
+    static void write(const QLoggingCategory &category, const QString &text);
 };

@@ -1,26 +1,18 @@
 #pragma once
 
 #include "app_debug.h"
-
 #include <QString>
 
 #include <exception>
 
 #include <qcoro/qcorotask.h>
 
-namespace internal {
-inline QCoro::Task<void> logFailureOf(QCoro::Task<void> task, QString what) {
-    try {
-        co_await std::move(task);
-    } catch (const std::exception &error) {
-        AppDebug::log(QStringLiteral("❌ %1 failed · %2").arg(what, QString::fromUtf8(error.what())));
-    } catch (...) {
-        AppDebug::log(QStringLiteral("❌ %1 failed").arg(what));
-    }
-}
-} // namespace internal
+// What a caught failure says, for a log line.
+QString describeFailure(const std::exception_ptr &failure);
 
-// Starts a task without waiting for it; a failure is logged instead of being lost.
-inline void startDetached(QCoro::Task<void> task, const QString &what) {
-    internal::logFailureOf(std::move(task), what);
-}
+// Starts a task without waiting for it. Its failure is written to the given log channel as
+// "❌ <what> failed · <reason>", never lost.
+void startDetached(QCoro::Task<void> task, const QLoggingCategory &channel, const QString &what);
+
+// Starts a task without waiting for it, for work whose failure does not matter (a report).
+void startIgnoringFailure(QCoro::Task<void> task);

@@ -2,8 +2,8 @@
 
 #include "api_client.h"
 #include "core/api_exception.h"
-#include "core/app_debug.h"
 #include "core/build_config.h"
+#include "core/detached_task.h"
 #include "core/ordered_json.h"
 #include "http_client.h"
 
@@ -30,25 +30,6 @@ constexpr std::chrono::seconds kPongTimeout = 30s;
 constexpr std::chrono::seconds kOpenTimeout = 30s;
 // A peer that does not answer the close handshake is cut off after this.
 constexpr std::chrono::seconds kCloseWait = 5s;
-
-QString describeError(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
-// Runs a task that nobody waits for; its failure is logged instead of being lost.
-QCoro::Task<void> runLogged(QCoro::Task<void> task, QString failureLine) {
-    try {
-        co_await std::move(task);
-    } catch (...) {
-        AppDebug::logRealtime(failureLine + QStringLiteral(": ") + describeError(std::current_exception()));
-    }
-}
 
 QString frameText(const OrderedJsonObject &frame) {
     return QString::fromUtf8(frame.toJson());
@@ -126,7 +107,7 @@ ReverbPrivateChannel::ReverbPrivateChannel(HttpClient *http, QObject *parent)
     , _http(http) {
     _reconnectTimer.setSingleShot(true);
     QObject::connect(&_reconnectTimer, &QTimer::timeout, this, [this] {
-        runLogged(_reconnectAfterBackoff(), QStringLiteral("reconnect attempt failed"));
+        startDetached(_reconnectAfterBackoff(), lcOrvantaRealtime(), QStringLiteral("reconnect attempt"));
     });
     _livenessTimer.setSingleShot(true);
     QObject::connect(&_livenessTimer, &QTimer::timeout, this, &ReverbPrivateChannel::_onLivenessTimeout);
@@ -192,7 +173,7 @@ void ReverbPrivateChannel::reconnectAfterForeground() {
     AppDebug::logRealtime(QStringLiteral("reconnectAfterForeground · channel=%1").arg(*_channelName));
     _reconnectTimer.stop();
     _attempt = 0;
-    runLogged(_softReconnect(), QStringLiteral("softReconnect failed"));
+    startDetached(_softReconnect(), lcOrvantaRealtime(), QStringLiteral("softReconnect"));
 }
 
 QCoro::Task<void> ReverbPrivateChannel::dispose() {
@@ -252,14 +233,14 @@ QCoro::Task<void> ReverbPrivateChannel::_attachSocket() {
         // The server's first frames can arrive before this coroutine resumes from the handshake;
         // they are held until the transport counts as open, so that none is lost.
         auto heldFrames = std::make_shared<std::optional<QStringList>>(QStringList());
-        QObject::connect(socket, &QWebSocket::textMessageReceived, this,
-                         [this, gen, heldFrames](const QString &text) {
-                             if (*heldFrames) {
-                                 (*heldFrames)->append(text);
-                                 return;
-                             }
-                             runLogged(_handleFrame(gen, text), QStringLiteral("frame handling failed"));
-                         });
+        QObject::connect(
+            socket, &QWebSocket::textMessageReceived, this, [this, gen, heldFrames](const QString &text) {
+                if (*heldFrames) {
+                    (*heldFrames)->append(text);
+                    return;
+                }
+                startDetached(_handleFrame(gen, text), lcOrvantaRealtime(), QStringLiteral("frame handling"));
+            });
         QObject::connect(socket, &QWebSocket::binaryMessageReceived, this,
                          [this, gen](const QByteArray &frame) { _handleBinaryFrame(gen, frame); });
 
@@ -268,19 +249,7 @@ QCoro::Task<void> ReverbPrivateChannel::_attachSocket() {
             co_return;
         }
         if (error) {
-            if (socket) {
-                QObject::disconnect(socket, nullptr, this, nullptr);
-                socket->abort();
-                socket->deleteLater();
-            }
-            if (_socket == socket) {
-                _socket = nullptr;
-            }
-            AppDebug::logRealtime(
-                QStringLiteral("WebSocket connect failed · channel=%1 · %2").arg(_channelForLog(), *error));
-            if (!_disposed && gen == _generation) {
-                _scheduleBackoffReconnect();
-            }
+            _dropFailedSocket(socket, gen, *error);
             co_return;
         }
         if (_disposed || gen != _generation || !socket) {
@@ -293,20 +262,13 @@ QCoro::Task<void> ReverbPrivateChannel::_attachSocket() {
                 .arg(uri.scheme(), uri.host())
                 .arg(uri.port())
                 .arg(uri.path()));
-        QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
-                         [this, gen, socket](QAbstractSocket::SocketError) {
-                             _onStreamDead(gen, QStringLiteral("stream_error"),
-                                           socket ? socket->errorString() : QStringLiteral("socket error"));
-                         });
-        QObject::connect(socket, &QWebSocket::disconnected, this,
-                         [this, gen] { _onStreamDead(gen, QStringLiteral("stream_done")); });
-        _noteActivity();
+        _watchOpenSocket(socket, gen);
         const QStringList held = std::exchange(*heldFrames, std::nullopt).value_or(QStringList());
         for (const QString &text : held) {
             if (!guard) {
                 co_return; // an event handler may end the channel's owner
             }
-            runLogged(_handleFrame(gen, text), QStringLiteral("frame handling failed"));
+            startDetached(_handleFrame(gen, text), lcOrvantaRealtime(), QStringLiteral("frame handling"));
         }
         if (!guard) {
             co_return;
@@ -320,11 +282,38 @@ QCoro::Task<void> ReverbPrivateChannel::_attachSocket() {
             co_return;
         }
         AppDebug::logRealtime(QStringLiteral("_attachSocket crashed: ") +
-                              describeError(std::current_exception()));
+                              describeFailure(std::current_exception()));
         if (!_disposed) {
             _scheduleBackoffReconnect();
         }
     }
+}
+
+void ReverbPrivateChannel::_dropFailedSocket(QPointer<QWebSocket> socket, quint64 gen, const QString &error) {
+    if (socket) {
+        QObject::disconnect(socket, nullptr, this, nullptr);
+        socket->abort();
+        socket->deleteLater();
+    }
+    if (_socket == socket) {
+        _socket = nullptr;
+    }
+    AppDebug::logRealtime(
+        QStringLiteral("WebSocket connect failed · channel=%1 · %2").arg(_channelForLog(), error));
+    if (!_disposed && gen == _generation) {
+        _scheduleBackoffReconnect();
+    }
+}
+
+void ReverbPrivateChannel::_watchOpenSocket(QPointer<QWebSocket> socket, quint64 gen) {
+    QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+                     [this, gen, socket](QAbstractSocket::SocketError) {
+                         _onStreamDead(gen, QStringLiteral("stream_error"),
+                                       socket ? socket->errorString() : QStringLiteral("socket error"));
+                     });
+    QObject::connect(socket, &QWebSocket::disconnected, this,
+                     [this, gen] { _onStreamDead(gen, QStringLiteral("stream_done")); });
+    _noteActivity();
 }
 
 QCoro::Task<void> ReverbPrivateChannel::_handleFrame(quint64 gen, QString text) {
@@ -372,7 +361,8 @@ QCoro::Task<void> ReverbPrivateChannel::_handleFrame(quint64 gen, QString text) 
             _attempt = 0;
             AppDebug::logRealtime(QStringLiteral("subscription_succeeded · channel=%1").arg(channel));
             if (_onPrivateSubscribed) {
-                runLogged(_onPrivateSubscribed(), QStringLiteral("onPrivateSubscribed failed"));
+                startDetached(_onPrivateSubscribed(), lcOrvantaRealtime(),
+                              QStringLiteral("onPrivateSubscribed"));
             }
         }
     } else if (event == QLatin1String("pusher:error")) {
@@ -416,7 +406,7 @@ QCoro::Task<void> ReverbPrivateChannel::subscribeOrFail(quint64 gen) {
             QStringLiteral("subscribed · channel=%1 · socket_id=%2").arg(channel, socketId));
     } catch (...) {
         if (guard && !_disposed && gen == _generation) {
-            _onStreamDead(gen, QStringLiteral("auth_failed"), describeError(std::current_exception()));
+            _onStreamDead(gen, QStringLiteral("auth_failed"), describeFailure(std::current_exception()));
         }
     }
 }
@@ -476,7 +466,8 @@ void ReverbPrivateChannel::_onStreamDead(quint64 gen, const QString &reason,
     QMetaObject::invokeMethod(
         this,
         [this, gen] {
-            runLogged(_recoverFromDeadStream(gen), QStringLiteral("stream dead handling failed"));
+            startDetached(_recoverFromDeadStream(gen), lcOrvantaRealtime(),
+                          QStringLiteral("stream dead handling"));
         },
         Qt::QueuedConnection);
 }
@@ -496,7 +487,7 @@ QCoro::Task<void> ReverbPrivateChannel::_recoverFromDeadStream(quint64 gen) {
             co_return;
         }
         AppDebug::logRealtime(QStringLiteral("stream dead handling failed: ") +
-                              describeError(std::current_exception()));
+                              describeFailure(std::current_exception()));
         if (!_disposed) {
             _scheduleBackoffReconnect();
         }
@@ -534,7 +525,7 @@ QCoro::Task<void> ReverbPrivateChannel::_reconnectAfterBackoff() {
             co_return;
         }
         AppDebug::logRealtime(QStringLiteral("reconnect attempt failed: ") +
-                              describeError(std::current_exception()));
+                              describeFailure(std::current_exception()));
         if (!_disposed) {
             _scheduleBackoffReconnect();
         }
@@ -558,7 +549,7 @@ QCoro::Task<void> ReverbPrivateChannel::_softReconnect() {
             co_return;
         }
         AppDebug::logRealtime(QStringLiteral("softReconnect failed: ") +
-                              describeError(std::current_exception()));
+                              describeFailure(std::current_exception()));
         if (!_disposed) {
             _scheduleBackoffReconnect();
         }

@@ -59,6 +59,10 @@ private:
     static QString _wsScheme(const QString &scheme);
     static QUrl _socketUri(const RealtimeConfig &config);
     QCoro::Task<void> _attachSocket();
+    // A socket whose handshake failed: dropped, and a reconnect planned while it is the current one.
+    void _dropFailedSocket(QPointer<QWebSocket> socket, quint64 gen, const QString &error);
+    // From the open transport on, its errors and its end count as the death of the stream.
+    void _watchOpenSocket(QPointer<QWebSocket> socket, quint64 gen);
     QCoro::Task<void> subscribeOrFail(quint64 gen);
     QCoro::Task<QString> _authorize(QString authPath, QString channelName, QString socketId);
     QCoro::Task<void> _handleFrame(quint64 gen, QString text);

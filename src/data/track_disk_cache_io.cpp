@@ -87,6 +87,82 @@ bool isRedirect(int status) {
     return status >= 300 && status <= 399;
 }
 
+// How a download ended, as the reply's handlers saw it.
+struct DownloadOutcome {
+    std::optional<int> finalStatus; // of the answer after redirects
+    std::optional<ApiException::Kind> expired;
+    QString writeError;
+};
+
+// The download's deadlines: to connect, to the first answer, and for the whole body. The first
+// one that passes aborts the reply and is remembered in the outcome.
+class DownloadDeadlines {
+public:
+    DownloadDeadlines(QNetworkReply &reply, DownloadOutcome &outcome) {
+        const auto expireWith = [&reply, &outcome](ApiException::Kind kind) {
+            outcome.expired = kind;
+            reply.abort();
+        };
+        for (auto [timer, kind] : {std::pair(&_connect, ApiException::Kind::ConnectionTimeout),
+                                   std::pair(&_response, ApiException::Kind::ReceiveTimeout),
+                                   std::pair(&_body, ApiException::Kind::ReceiveTimeout)}) {
+            timer->setSingleShot(true);
+            QObject::connect(timer, &QTimer::timeout, [expireWith, kind = kind] { expireWith(kind); });
+        }
+        _connect.start(kConnectTimeout);
+        _response.start(kResponseTimeout);
+    }
+
+    void connected() { _connect.stop(); }
+    void answered() { _response.stop(); }
+    void bodyStarted() { _body.start(kBodyTimeout); }
+    void stop() {
+        _connect.stop();
+        _response.stop();
+        _body.stop();
+    }
+
+private:
+    QTimer _connect;
+    QTimer _response;
+    QTimer _body;
+};
+
+QNetworkRequest presignedDownloadRequest(const QUrl &address) {
+    QNetworkRequest request(address);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setMaximumRedirectsAllowed(kMaxRedirects);
+    request.setRawHeader("User-Agent", kUserAgent);
+    // Qt asks for gzip unless told otherwise; the body must arrive exactly as stored.
+    request.setRawHeader("Accept-Encoding", "identity");
+    return request;
+}
+
+void throwIfDownloadFailed(const DownloadOutcome &outcome, const QNetworkReply &reply, const QUrl &address,
+                           const QString &file) {
+    if (outcome.expired) {
+        throw ApiException(*outcome.expired, QStringLiteral("The download timed out."), "GET", address);
+    }
+    if (!outcome.writeError.isEmpty()) {
+        throw std::runtime_error(QStringLiteral("cannot write %1: %2")
+                                     .arg(QFileInfo(file).fileName(), outcome.writeError)
+                                     .toStdString());
+    }
+    if (outcome.finalStatus && (*outcome.finalStatus < 200 || *outcome.finalStatus > 299)) {
+        throw httpStatusError(*outcome.finalStatus, address, reply.rawHeaderPairs());
+    }
+    if (reply.error() != QNetworkReply::NoError || !outcome.finalStatus) {
+        // Qt names the address in some of its messages; keep the presigned query out of them.
+        QString message = reply.errorString();
+        message.replace(reply.url().toString(), withoutQuery(reply.url().toString()));
+        message.replace(address.toString(), withoutQuery(address.toString()));
+        const auto kind = reply.error() == QNetworkReply::SslHandshakeFailedError
+                              ? ApiException::Kind::BadCertificate
+                              : ApiException::Kind::ConnectionError;
+        throw ApiException(kind, message, "GET", address);
+    }
+}
+
 } // namespace
 
 AudioUrlFormatError::AudioUrlFormatError(const QString &message, QString source)
@@ -563,50 +639,26 @@ QCoro::Task<void> TrackDiskCache::_downloadPresignedToFile(QString url, QString 
 
     // A client of its own: no API base, no token, no API headers.
     QNetworkAccessManager network;
-    QNetworkRequest request(address);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setMaximumRedirectsAllowed(kMaxRedirects);
-    request.setRawHeader("User-Agent", kUserAgent);
-    // Qt asks for gzip unless told otherwise; the body must arrive exactly as stored.
-    request.setRawHeader("Accept-Encoding", "identity");
-
-    std::unique_ptr<QNetworkReply> reply(network.get(request));
+    std::unique_ptr<QNetworkReply> reply(network.get(presignedDownloadRequest(address)));
     reply->setReadBufferSize(kReadBufferBytes);
 
     QFile output(file);
-    std::optional<int> finalStatus;
-    std::optional<ApiException::Kind> expired;
-    QString writeError;
+    DownloadOutcome outcome;
 
-    QTimer connectTimer, responseTimer, bodyTimer;
-    for (QTimer *timer : {&connectTimer, &responseTimer, &bodyTimer}) {
-        timer->setSingleShot(true);
-    }
-    auto expireWith = [&](ApiException::Kind kind) {
-        expired = kind;
-        reply->abort();
-    };
-    QObject::connect(&connectTimer, &QTimer::timeout,
-                     [&] { expireWith(ApiException::Kind::ConnectionTimeout); });
-    QObject::connect(&responseTimer, &QTimer::timeout,
-                     [&] { expireWith(ApiException::Kind::ReceiveTimeout); });
-    QObject::connect(&bodyTimer, &QTimer::timeout, [&] { expireWith(ApiException::Kind::ReceiveTimeout); });
-    connectTimer.start(kConnectTimeout);
-    responseTimer.start(kResponseTimeout);
-
-    QObject::connect(reply.get(), &QNetworkReply::requestSent, [&] { connectTimer.stop(); });
+    DownloadDeadlines deadlines(*reply, outcome);
+    QObject::connect(reply.get(), &QNetworkReply::requestSent, [&] { deadlines.connected(); });
     QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, [&] {
-        connectTimer.stop();
+        deadlines.connected();
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!status.isValid() || finalStatus) {
+        if (!status.isValid() || outcome.finalStatus) {
             return;
         }
         const int code = status.toInt();
         if (isRedirect(code) && reply->hasRawHeader("Location")) {
             return; // followed, or refused with an error of its own
         }
-        finalStatus = code;
-        responseTimer.stop();
+        outcome.finalStatus = code;
+        deadlines.answered();
         if (code < 200 || code > 299) {
             AppDebug::logCache(QStringLiteral("❌ HTTP %1 · %2 · headers=%3")
                                    .arg(code)
@@ -614,19 +666,19 @@ QCoro::Task<void> TrackDiskCache::_downloadPresignedToFile(QString url, QString 
             return;
         }
         if (!output.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            writeError = output.errorString();
+            outcome.writeError = output.errorString();
             reply->abort();
             return;
         }
-        bodyTimer.start(kBodyTimeout);
+        deadlines.bodyStarted();
     });
     auto drain = [&] {
         const QByteArray chunk = reply->readAll();
-        if (!output.isOpen() || !writeError.isEmpty()) {
+        if (!output.isOpen() || !outcome.writeError.isEmpty()) {
             return; // an answer that is not the audio, or a failed file: discarded
         }
         if (output.write(chunk) != chunk.size()) {
-            writeError = output.errorString();
+            outcome.writeError = output.errorString();
             reply->abort();
         }
     };
@@ -635,36 +687,15 @@ QCoro::Task<void> TrackDiskCache::_downloadPresignedToFile(QString url, QString 
     co_await qCoro(reply.get()).waitForFinished();
     drain();
     reply->disconnect();
-    connectTimer.stop();
-    responseTimer.stop();
-    bodyTimer.stop();
+    deadlines.stop();
     if (output.isOpen()) {
         output.close();
-        if (writeError.isEmpty() && output.error() != QFileDevice::NoError) {
-            writeError = output.errorString();
+        if (outcome.writeError.isEmpty() && output.error() != QFileDevice::NoError) {
+            outcome.writeError = output.errorString();
         }
     }
 
-    if (expired) {
-        throw ApiException(*expired, QStringLiteral("The download timed out."), "GET", address);
-    }
-    if (!writeError.isEmpty()) {
-        throw std::runtime_error(
-            QStringLiteral("cannot write %1: %2").arg(QFileInfo(file).fileName(), writeError).toStdString());
-    }
-    if (finalStatus && (*finalStatus < 200 || *finalStatus > 299)) {
-        throw httpStatusError(*finalStatus, address, reply->rawHeaderPairs());
-    }
-    if (reply->error() != QNetworkReply::NoError || !finalStatus) {
-        // Qt names the address in some of its messages; keep the presigned query out of them.
-        QString message = reply->errorString();
-        message.replace(reply->url().toString(), withoutQuery(reply->url().toString()));
-        message.replace(address.toString(), withoutQuery(address.toString()));
-        const auto kind = reply->error() == QNetworkReply::SslHandshakeFailedError
-                              ? ApiException::Kind::BadCertificate
-                              : ApiException::Kind::ConnectionError;
-        throw ApiException(kind, message, "GET", address);
-    }
+    throwIfDownloadFailed(outcome, *reply, address, file);
 }
 
 #include "track_disk_cache_io.moc"

@@ -52,7 +52,7 @@ ApplicationWindow {
     Component {
         id: rootScreen
         RootScreen {
-            state: OrvantaApp.rootScreen
+            screenState: OrvantaApp.rootScreen
         }
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/material_color_scheme.h"
+#include "material_color_scheme.h"
 
 #include <QColor>
 #include <QObject>

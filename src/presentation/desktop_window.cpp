@@ -8,9 +8,13 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <optional>
+
 namespace {
 
-// Saves the bounds after moves and resizes have settled, and on close.
+// Saves the bounds after the user's moves and resizes have settled, and on close. The moves and
+// resizes of placing and showing the window come before it is first exposed and are not the
+// user's: a first run that only opens the window stays centred on the next.
 class DesktopWindowPrefsListener : public QObject {
 public:
     explicit DesktopWindowPrefsListener(QWindow *window)
@@ -20,15 +24,25 @@ public:
         _persistTimer.setInterval(kDesktopWindowPersistDelay);
         connect(&_persistTimer, &QTimer::timeout, this, &DesktopWindowPrefsListener::persistBounds);
         window->installEventFilter(this);
+        if (window->isExposed()) {
+            _placedBounds = bounds();
+        }
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
         if (watched == _window) {
             switch (event->type()) {
+            case QEvent::Expose:
+                if (!_placedBounds && _window->isExposed()) {
+                    _placedBounds = bounds();
+                }
+                break;
             case QEvent::Resize:
             case QEvent::Move:
-                schedulePersist();
+                if (_placedBounds && bounds() != *_placedBounds) {
+                    _persistTimer.start();
+                }
                 break;
             case QEvent::Close:
                 _persistTimer.stop();
@@ -42,13 +56,18 @@ protected:
     }
 
 private:
-    void schedulePersist() { _persistTimer.start(); }
-
     // The frame's top-left corner and the size of the window's content: what is restored.
-    void persistBounds() { persistWindowBounds(QRect(_window->framePosition(), _window->size())); }
+    QRect bounds() const { return QRect(_window->framePosition(), _window->size()); }
+
+    void persistBounds() {
+        _placedBounds = bounds();
+        persistWindowBounds(*_placedBounds);
+    }
 
     QWindow *_window;
     QTimer _persistTimer;
+    // Where the window is as last placed or saved; none until it is first exposed.
+    std::optional<QRect> _placedBounds;
 };
 
 QList<QRect> availableScreenAreas() {
@@ -73,7 +92,7 @@ void initDesktopWindowBounds(QWindow *window) {
         window->setPosition(centred.topLeft());
     }
     window->setMinimumSize(kDesktopWindowMinimumSize);
+    new DesktopWindowPrefsListener(window);
     window->show();
     window->requestActivate();
-    new DesktopWindowPrefsListener(window);
 }

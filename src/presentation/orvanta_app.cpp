@@ -5,6 +5,7 @@
 #include "core/app_locale.h"
 #include "core/app_locale_scope.h"
 #include "data/api_client.h"
+#include "data/server_session_store.h"
 #include "screens/root_screen_state.h"
 #include "system_appearance.h"
 
@@ -37,6 +38,16 @@ void OrvantaApp::attachTo(QQmlEngine *engine) {
     engine->setProperty(kEngineProperty, QVariant::fromValue(this));
     engine->addImageProvider(QStringLiteral("assets"), new AssetImageProvider);
     _translations.setEngine(engine);
+}
+
+QCoro::Task<void> OrvantaApp::connectAndRun(ApiClient *api, QString catalogueOrigin) {
+    QPointer guard(this);
+    AppServersCatalog catalog = co_await AppServersCatalog::bootstrap(catalogueOrigin);
+    if (!guard) {
+        co_return;
+    }
+    api->setActiveServer(ServerSessionStore::resolveForStartup(catalog.profiles));
+    run(api, std::move(catalog));
 }
 
 void OrvantaApp::run(ApiClient *api, AppServersCatalog catalog) {

@@ -6,10 +6,10 @@
 #include "data/repositories/player_repository_impl.h"
 #include "presentation/audio/playback_coordinator.h"
 #include "presentation/audio/qt_audio_player.h"
+#include "support/captured_log.h"
 #include "support/loopback_http_server.h"
 #include "support/memory_token_store.h"
 #include "support/playback/audio_fixtures.h"
-#include "support/playback/log_capture.h"
 #include "support/task_runner.h"
 
 #include <QCoreApplication>
@@ -65,7 +65,7 @@ private slots:
     void cachedTracksPlayOnWhenTheServerIsGone() {
         QTemporaryDir dataHome;
         qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
-        LogCapture log;
+        CapturedLog log;
         auto server = std::make_unique<LoopbackHttpServer>();
 
         // Three short tracks, all complete in the cache before the start.

@@ -3,10 +3,10 @@
 
 #include "presentation/audio/playback_coordinator.h"
 #include "presentation/audio/qt_audio_player.h"
+#include "support/captured_log.h"
 #include "support/loopback_http_server.h"
 #include "support/playback/audio_fixtures.h"
 #include "support/playback/fake_player_repository.h"
-#include "support/playback/log_capture.h"
 #include "support/task_runner.h"
 
 #include <QCoreApplication>
@@ -31,7 +31,7 @@ class TestQtAudioPlayer : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> _dataHome;
-    std::unique_ptr<LogCapture> _log;
+    std::unique_ptr<CapturedLog> _log;
     std::unique_ptr<LoopbackHttpServer> _server;
     std::unique_ptr<QtAudioPlayer> _player;
 
@@ -76,7 +76,7 @@ private slots:
     void init() {
         _dataHome = std::make_unique<QTemporaryDir>();
         qputenv("XDG_DATA_HOME", _dataHome->path().toUtf8());
-        _log = std::make_unique<LogCapture>();
+        _log = std::make_unique<CapturedLog>();
         _server = std::make_unique<LoopbackHttpServer>();
         _player = std::make_unique<QtAudioPlayer>();
     }

@@ -54,7 +54,7 @@ ApplicationWindow {
         anchors.fill: parent
         PlayerScreen {
             anchors.fill: parent
-            state: window.playerState
+            screenState: window.playerState
         }
         SnackBarHost {
             anchors.fill: parent

@@ -1,3 +1,4 @@
+#include "captured_log.h"
 #include "core/api_exception.h"
 #include "data/api_client.h"
 #include "data/app_role_store.h"
@@ -5,7 +6,6 @@
 #include "data/repositories/player_repository_impl.h"
 #include "data/server_session_store.h"
 #include "domain/entities/payload_format_error.h"
-#include "captured_log.h"
 #include "loopback_http_server.h"
 #include "memory_token_store.h"
 #include "task_runner.h"
@@ -45,9 +45,7 @@ QByteArray compact(const QByteArray &json) {
 class TestApiClient : public QObject {
     Q_OBJECT
 private slots:
-    void init() {
-        QSettings(QStringLiteral("Orvanta"), QStringLiteral("Orvanta")).clear();
-    }
+    void init() { QSettings(QStringLiteral("Orvanta"), QStringLiteral("Orvanta")).clear(); }
 
     void requestHeaders_data() {
         QTest::addColumn<QString>("token"); // "<none>": nothing stored
@@ -85,6 +83,15 @@ private slots:
         QCOMPARE(request.header("Content-Type"), QByteArray("application/json"));
         QCOMPARE(request.hasHeader("Authorization"), !authorization.isEmpty());
         QCOMPARE(request.header("Authorization"), authorization);
+    }
+
+    // What the service allows a request: 20 s to connect, 60 s for the answer, no send limit.
+    void timeoutsAreThoseOfTheService() {
+        Fixture f;
+        const HttpClientOptions &options = f.api->http()->options();
+        QCOMPARE(options.connectTimeout, std::optional(std::chrono::milliseconds(20000)));
+        QCOMPARE(options.receiveTimeout, std::optional(std::chrono::milliseconds(60000)));
+        QCOMPARE(options.sendTimeout, std::nullopt);
     }
 
     void exactBodies() {

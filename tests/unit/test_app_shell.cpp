@@ -2,13 +2,20 @@
 #include "core/app_theme_prefs.h"
 #include "core/preference_store.h"
 #include "data/api_client.h"
+#include "data/server_session_store.h"
 #include "orvanta_app.h"
+#include "support/loopback_http_server.h"
 #include "support/memory_token_store.h"
+
+#include "support/task_runner.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
 namespace {
+
+const QByteArray kCatalogue = R"({"servers":[{"id":"a","name":"A","api_base_url":"http://a.example"},)"
+                              R"({"id":"b","name":"B","api_base_url":"http://b.example/"}]})";
 
 void setOrRemove(const QString &key, const QVariant &value) {
     if (value.isNull()) {
@@ -38,6 +45,33 @@ private slots:
         for (const char *key : {"app_locale_code", "app_theme_mode"}) {
             PreferenceStore::remove(QString::fromLatin1(key));
         }
+    }
+
+    // The catalogue first, then the saved server choice made active, and only then the first
+    // screen, whose requests must go to the chosen server.
+    void startUpActivatesTheSavedServerBeforeTheFirstScreen() {
+        LoopbackHttpServer catalogueServer;
+        catalogueServer.on("GET", QStringLiteral("/api/public/app-servers"),
+                           LoopbackHttpServer::Reply{200, kCatalogue});
+        AppServerProfile saved;
+        saved.id = QStringLiteral("b");
+        saved.apiBaseUrl = QStringLiteral("http://old-b.example");
+        ServerSessionStore::save(saved);
+        ApiClient api{std::make_unique<MemoryTokenStore>()};
+        OrvantaApp shell{nullptr};
+        std::optional<QString> activeAtFirstScreen;
+        QObject::connect(&shell, &OrvantaApp::prefsLoadedChanged, [&] {
+            if (shell.rootScreen() && !activeAtFirstScreen) {
+                activeAtFirstScreen = activeServer() ? activeServer()->apiBaseUrl : QString();
+            }
+        });
+
+        test_support::runTask(shell.connectAndRun(&api, catalogueServer.origin()));
+        QTRY_VERIFY(shell.rootScreen());
+
+        QCOMPARE(catalogueServer.requestsTo(QStringLiteral("/api/public/app-servers")).size(), 1);
+        QCOMPARE(activeAtFirstScreen, QStringLiteral("http://b.example"));
+        QCOMPARE(api.http()->baseUrl(), QStringLiteral("http://b.example/api"));
     }
 
     void loadsSavedChoices_data() {

@@ -83,12 +83,50 @@ private slots:
         QCOMPARE(window.minimumSize(), QSize(420, 420));
     }
 
+    // Opening the window is not a move by the user: a first run stays centred on the next.
+    void showingTheWindowSavesNothing() {
+        QWindow window;
+        initDesktopWindowBounds(&window);
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        QTest::qWait(2 * kDesktopWindowPersistDelay.count());
+
+        for (int key = 0; key < 4; ++key) {
+            QVERIFY(!saved(key));
+        }
+    }
+
+    void aMovedWindowReopensWhereItWasLeft() {
+        {
+            QWindow window;
+            initDesktopWindowBounds(&window);
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            window.setFramePosition(QPoint(120, 80));
+            QTRY_COMPARE_WITH_TIMEOUT(saved(2), 120.0, 2000);
+            QCOMPARE(saved(3), 80.0);
+        }
+        QWindow reopened;
+        initDesktopWindowBounds(&reopened);
+        QVERIFY(QTest::qWaitForWindowExposed(&reopened));
+        QCOMPARE(reopened.framePosition(), QPoint(120, 80));
+        QCOMPARE(reopened.size(), QSize(600, 720));
+    }
+
+    void aPositionOffEveryScreenIsCentred() {
+        persistWindowBounds(QRect(5000, 5000, 600, 720));
+        QWindow window;
+        initDesktopWindowBounds(&window);
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        QRect centred(QPoint(), QSize(600, 720));
+        centred.moveCenter(QGuiApplication::primaryScreen()->availableGeometry().center());
+        QCOMPARE(window.position(), centred.topLeft());
+    }
+
     void resizeSavesOnceSettled() {
         QWindow window;
         initDesktopWindowBounds(&window);
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTest::qWait(500); // whatever showing the window saved has settled
-        init();
 
         // A drag: many sizes in a row; only the last is saved, 350 ms after it.
         for (int width = 610; width <= 700; width += 30) {

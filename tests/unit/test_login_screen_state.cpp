@@ -117,6 +117,20 @@ private slots:
         QTRY_COMPARE(fixture.loggedIn, 1);
     }
 
+    void aSecondSubmitWhileSigningInIsIgnored() {
+        LoginFixture fixture;
+        fixture.server.on("POST", QStringLiteral("/api/auth/login"),
+                          LoopbackHttpServer::Reply{200, R"({"token":"t"})", "application/json", 200});
+        fixture.login.setLogin(QStringLiteral("cafe"));
+
+        fixture.login.submit();
+        fixture.login.submit(); // Enter pressed again while the first runs
+
+        QTRY_COMPARE(fixture.loggedIn, 1);
+        QTRY_VERIFY(!fixture.login.busy());
+        QCOMPARE(fixture.server.requestsTo(QStringLiteral("/api/auth/login")).size(), 1);
+    }
+
     void roleIsFixedWhileBusy() {
         LoginFixture fixture;
         fixture.server.on("POST", QStringLiteral("/api/auth/login"),

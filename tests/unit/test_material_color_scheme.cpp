@@ -1,4 +1,4 @@
-#include "core/material_color_scheme.h"
+#include "material_color_scheme.h"
 
 #include <QFile>
 #include <QJsonDocument>

@@ -1,10 +1,10 @@
 #include "core/task_timeout.h"
 #include "data/player_volume_store.h"
 #include "presentation/audio/playback_coordinator.h"
+#include "support/captured_log.h"
 #include "support/playback/audio_fixtures.h"
 #include "support/playback/fake_audio_player.h"
 #include "support/playback/fake_player_repository.h"
-#include "support/playback/log_capture.h"
 #include "support/task_runner.h"
 
 #include <QCoreApplication>
@@ -62,7 +62,7 @@ class TestPlaybackCoordinator : public QObject {
     std::unique_ptr<FakeAudioPlayer> _player;
     std::unique_ptr<FakePlayerRepository> _repository;
     std::unique_ptr<PlaybackCoordinator> _coordinator;
-    std::unique_ptr<LogCapture> _log;
+    std::unique_ptr<CapturedLog> _log;
     int _changes = 0;
     int _venueSnapshots = 0;
 
@@ -121,7 +121,7 @@ private slots:
         // A fresh application support directory, and so a fresh cache, for every case.
         _dataHome = std::make_unique<QTemporaryDir>();
         qputenv("XDG_DATA_HOME", _dataHome->path().toUtf8());
-        _log = std::make_unique<LogCapture>();
+        _log = std::make_unique<CapturedLog>();
         _player = std::make_unique<FakeAudioPlayer>();
         _repository = std::make_unique<FakePlayerRepository>();
         _changes = 0;

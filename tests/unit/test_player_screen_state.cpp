@@ -9,11 +9,11 @@
 #include "presentation/audio/playback_coordinator.h"
 #include "support/captured_log.h"
 #include "support/loopback_http_server.h"
+#include "support/memory_token_store.h"
 #include "support/playback/audio_fixtures.h"
 #include "support/playback/fake_audio_player.h"
 #include "support/playback/fake_player_repository.h"
 #include "support/scripted_realtime_server.h"
-#include "support/memory_token_store.h"
 #include "support/task_runner.h"
 
 #include <QJsonArray>
@@ -275,7 +275,7 @@ private slots:
         QCOMPARE(_state->bootError(), error);
         QCOMPARE(_state->serverAnswer(), answer);
         QVERIFY2(log.lines().contains(logLine), qPrintable(log.lines().join('\n')));
-        QCOMPARE(log.contains(QStringLiteral("↳ ") + answer.section('\n', 0, 0)), withResponse);
+        QCOMPARE(log.hasLine(QStringLiteral("↳ ") + answer.section('\n', 0, 0)), withResponse);
         // Final: no sync, no commands.
         QVERIFY(!_state->syncPeriod());
         QTest::qWait(50);
@@ -363,8 +363,8 @@ private slots:
 
         QCOMPARE(_repository->acks.first(), QList<qint64>{22});
         QCOMPARE(_audio->callCount("pause"), 0);
-        QVERIFY(log.contains(QStringLiteral("🔌 WS command · id=22 · type=skip_next")));
-        QVERIFY(log.contains(QStringLiteral("🔌 WS command ack ids: [22]")));
+        QVERIFY(log.hasLine(QStringLiteral("🔌 WS command · id=22 · type=skip_next")));
+        QVERIFY(log.hasLine(QStringLiteral("🔌 WS command ack ids: [22]")));
     }
 
     void aFailedCommandIsAppliedAgainByTheNextDrain() {

@@ -72,6 +72,10 @@ private slots:
     void connectWithoutKeyOpensNothing();
     void handshakeAuthorizesAndSubscribesOnce_data();
     void handshakeAuthorizesAndSubscribesOnce();
+    void schemeChoosesThePlainOrSecureSocket_data();
+    void schemeChoosesThePlainOrSecureSocket();
+    void authPathResolvesAgainstTheApiBase_data();
+    void authPathResolvesAgainstTheApiBase();
     void answersServerPingWithExactPong();
     void deliversOnlyEventsOfItsChannel_data();
     void deliversOnlyEventsOfItsChannel();
@@ -249,9 +253,68 @@ void TestReverbPrivateChannel::handshakeAuthorizesAndSubscribesOnce() {
         _server->peer(0).received,
         QStringList{R"({"event":"pusher:subscribe","data":{"channel":"private-locations.7.player-commands",)"
                     R"("auth":"app-key:signature"}})"});
-    QVERIFY(_log->contains("🔌 pusher connection_established · socket_id=1.2 · channel=" + kChannel));
-    QVERIFY(_log->contains("🔌 subscription_succeeded · channel=" + kChannel));
+    QVERIFY(_log->hasLine("🔌 pusher connection_established · socket_id=1.2 · channel=" + kChannel));
+    QVERIFY(_log->hasLine("🔌 subscription_succeeded · channel=" + kChannel));
     QCOMPARE(_log->count("🔌 connect · channel=" + kChannel + " · ws=ws://127.0.0.1:"), 1);
+}
+
+void TestReverbPrivateChannel::schemeChoosesThePlainOrSecureSocket_data() {
+    QTest::addColumn<QString>("scheme");
+    QTest::addColumn<QString>("socketScheme");
+    QTest::newRow("http") << "http"
+                          << "ws";
+    QTest::newRow("https") << "https"
+                           << "wss";
+    QTest::newRow("HTTPS") << "HTTPS"
+                           << "wss";
+}
+
+// The scripted server speaks plain WebSocket: a secure socket fails its TLS handshake there.
+void TestReverbPrivateChannel::schemeChoosesThePlainOrSecureSocket() {
+    QFETCH(QString, scheme);
+    QFETCH(QString, socketScheme);
+    useServer(QStringLiteral("127.0.0.1"), _server->port(), scheme);
+
+    connectChannel(initWithKey(QStringLiteral("app-key")));
+
+    QCOMPARE(_log->count(QStringLiteral("🔌 connect · channel=%1 · ws=%2://127.0.0.1:%3/app/***")
+                             .arg(kChannel, socketScheme)
+                             .arg(_server->port())),
+             1);
+    if (socketScheme == QLatin1String("wss")) {
+        QTRY_VERIFY(_log->count(QStringLiteral("🔌 WebSocket connect failed · channel=")) > 0);
+        QCOMPARE(_server->peerCount(), 0);
+    } else {
+        QTRY_COMPARE(*_subscriptions, 1);
+    }
+}
+
+void TestReverbPrivateChannel::authPathResolvesAgainstTheApiBase_data() {
+    QTest::addColumn<QString>("authPath");
+    QTest::addColumn<QString>("requestedPath");
+    QTest::newRow("relative") << "broadcasting/auth"
+                              << "/api/broadcasting/auth";
+    QTest::newRow("leading slash") << "/broadcasting/auth"
+                                   << "/api/broadcasting/auth";
+    QTest::newRow("nested") << "v2/realtime/auth"
+                            << "/api/v2/realtime/auth";
+    QTest::newRow("absolute URL") << "{origin}/elsewhere/auth"
+                                  << "/elsewhere/auth";
+}
+
+void TestReverbPrivateChannel::authPathResolvesAgainstTheApiBase() {
+    QFETCH(QString, authPath);
+    QFETCH(QString, requestedPath);
+    _http->on("POST", requestedPath,
+              LoopbackHttpServer::Reply{200, QJsonDocument(QJsonObject{{"auth", kSignature}}).toJson()});
+    InitResponse init = initWithKey(QStringLiteral("app-key"));
+    init.realtime->authPath = QString(authPath).replace(QStringLiteral("{origin}"), _http->origin());
+
+    connectChannel(init);
+    QTRY_COMPARE(*_subscriptions, 1);
+
+    QCOMPARE(_http->requestsTo(requestedPath).size(), 1);
+    QCOMPARE(_http->requests().size(), 1);
 }
 
 void TestReverbPrivateChannel::answersServerPingWithExactPong() {
@@ -310,9 +373,9 @@ void TestReverbPrivateChannel::deliversOnlyEventsOfItsChannel() {
     }
     expected.append({QStringLiteral("Marker"), QJsonValue(1)});
     QCOMPARE(_events, expected);
-    QVERIFY(_log->contains("🔌 raw ← " + frame));
+    QVERIFY(_log->hasLine("🔌 raw ← " + frame));
     if (frame.contains("pusher:error")) {
-        QVERIFY(_log->contains(R"(🔌 pusher:error · {"code":4200,"message":"x"})"));
+        QVERIFY(_log->hasLine(R"(🔌 pusher:error · {"code":4200,"message":"x"})"));
         QCOMPARE(_server->peerCount(), 1);
     }
 }
@@ -324,7 +387,7 @@ void TestReverbPrivateChannel::logsLongFrameCut() {
     QCOMPARE(frame.size(), 5000);
     _server->send(frame);
     const QString expected = "🔌 raw ← " + frame.left(1800) + "…(5000 chars)";
-    QTRY_VERIFY(_log->contains(expected));
+    QTRY_VERIFY(_log->hasLine(expected));
 }
 
 void TestReverbPrivateChannel::failedAuthorizationEndsSocketAndReconnects_data() {
@@ -353,7 +416,7 @@ void TestReverbPrivateChannel::failedAuthorizationEndsSocketAndReconnects() {
 
     QTRY_VERIFY(_server->peerCount() >= 2);
     for (const QString &line : lines) {
-        QVERIFY2(_log->contains(line), qPrintable(line));
+        QVERIFY2(_log->hasLine(line), qPrintable(line));
     }
     QCOMPARE(_log->count("🔌 stream end · auth_failed · channel=" + kChannel),
              _log->count("🔌 reconnect scheduled"));
@@ -407,8 +470,8 @@ void TestReverbPrivateChannel::foregroundReconnectResubscribes() {
     QTRY_COMPARE(*_subscriptions, 2);
     QCOMPARE(_server->peerCount(), 2);
     QTRY_VERIFY(!first || first->state() == QAbstractSocket::UnconnectedState);
-    QVERIFY(_log->contains("🔌 reconnectAfterForeground · channel=" + kChannel));
-    QVERIFY(_log->contains("🔌 softReconnect · tearing down then attach"));
+    QVERIFY(_log->hasLine("🔌 reconnectAfterForeground · channel=" + kChannel));
+    QVERIFY(_log->hasLine("🔌 softReconnect · tearing down then attach"));
     QCOMPARE(_log->count("🔌 reconnect scheduled"), 0);
     QCOMPARE(_log->count("🔌 stream end"), 0);
 }
@@ -426,7 +489,7 @@ void TestReverbPrivateChannel::nothingIsHandledAfterDispose() {
     QCOMPARE(_log->count("🔌 raw ← " + QStringLiteral(R"({"event":"Late")")), 0);
     QCOMPARE(_log->count("🔌 reconnect"), 0);
     QCOMPARE(_server->peerCount(), 1);
-    QVERIFY(_log->contains("🔌 dispose · channel=" + kChannel));
+    QVERIFY(_log->hasLine("🔌 dispose · channel=" + kChannel));
 }
 
 void TestReverbPrivateChannel::unansweredHandshakeTimesOut() {
@@ -493,7 +556,7 @@ void TestReverbPrivateChannel::pingsAfterServerActivityTimeout() {
     const double expectedMs = expectedSeconds * 1000 * scale;
     QVERIFY2(silence.elapsed() >= expectedMs * 0.9 && silence.elapsed() <= expectedMs + 1500,
              qPrintable(QString::number(silence.elapsed())));
-    QVERIFY(_log->contains(
+    QVERIFY(_log->hasLine(
         QStringLiteral("🔌 no frame for %1s · pusher:ping · channel=%2").arg(expectedSeconds).arg(kChannel)));
 
     // Answered pings keep the socket: a second round passes without a reconnect.
@@ -510,10 +573,10 @@ void TestReverbPrivateChannel::missingPongEndsSocketAndReconnects() {
     QTRY_VERIFY(_server->peer(0).received.contains(R"({"event":"pusher:ping","data":{}})"));
     // No answer: after 30 s (scaled) the socket counts as dead; the channel reconnects and
     // subscribes again, which runs onPrivateSubscribed again.
-    QTRY_VERIFY(_log->contains("🔌 stream end · pong_timeout · channel=" + kChannel));
+    QTRY_VERIFY(_log->hasLine("🔌 stream end · pong_timeout · channel=" + kChannel));
     QTRY_COMPARE(*_subscriptions, 2);
     QCOMPARE(_server->peerCount(), 2);
-    QVERIFY(_log->contains("🔌 reconnect scheduled in 1000ms · attempt=1 · channel=" + kChannel));
+    QVERIFY(_log->hasLine("🔌 reconnect scheduled in 1000ms · attempt=1 · channel=" + kChannel));
     QTRY_VERIFY(!_server->peer(0).socket ||
                 _server->peer(0).socket->state() == QAbstractSocket::UnconnectedState);
 }

@@ -105,6 +105,31 @@ private slots:
         QCOMPARE(fixture.root->loginScreen() != nullptr, screen == RootScreenState::Screen::Login);
     }
 
+    void aStoredRoleOfAnotherTypeGivesTheLoginScreen() {
+        PreferenceStore::writeDouble(QStringLiteral("orvanta_client_app_role"), 2);
+        RootFixture fixture(QStringLiteral("tok"));
+
+        QVERIFY(fixture.start());
+
+        QCOMPARE(fixture.root->screen(), RootScreenState::Screen::Login);
+        QVERIFY(fixture.root->loginScreen());
+        QVERIFY(fixture.server.requests().isEmpty());
+    }
+
+    // The 401 removes the sign-in first; the end of the start-up still opens the player page,
+    // whose own first request then meets the missing token.
+    void unauthorizedFirstInitLeavesNoSignInBehind() {
+        RootFixture fixture(QStringLiteral("tok"));
+        fixture.server.on("GET", QStringLiteral("/api/app/init"), LoopbackHttpServer::Reply{401, "{}"});
+
+        QVERIFY(fixture.start());
+
+        QCOMPARE(fixture.root->screen(), RootScreenState::Screen::Player);
+        QCOMPARE(fixture.server.requestsTo(QStringLiteral("/api/app/init")).size(), 1);
+        QVERIFY(!fixture.tokens->token());
+        QVERIFY(!AppRoleStore::read());
+    }
+
     void unauthorizedAnswerReturnsToTheLoginScreen() {
         AppRoleStore::write(QStringLiteral("player"));
         RootFixture fixture(QStringLiteral("tok"));

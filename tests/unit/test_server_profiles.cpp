@@ -1,5 +1,5 @@
-#include "data/app_server_directory.h"
 #include "core/preference_store.h"
+#include "data/app_server_directory.h"
 #include "data/server_session_store.h"
 #include "domain/entities/payload_format_error.h"
 #include "loopback_http_server.h"
@@ -164,6 +164,8 @@ private slots:
         QCOMPARE(builtIn.apiBaseUrl, AppServerProfile::normalizeApiBase(defaultServerOrigin()));
         QCOMPARE(builtIn.realtimeHost, defaultRealtimeHost());
         QCOMPARE(builtIn.realtimePort, 443);
+        QCOMPARE(builtIn.realtimeScheme, QStringLiteral("https"));
+        QCOMPARE(builtIn.authPath, QStringLiteral("broadcasting/auth"));
     }
 
     void startupChoice() {

@@ -1,7 +1,7 @@
 #include "data/track_disk_cache_io.h"
+#include "support/captured_log.h"
 #include "support/loopback_http_server.h"
 #include "support/playback/audio_fixtures.h"
-#include "support/playback/log_capture.h"
 #include "support/task_runner.h"
 
 #include <QCoreApplication>
@@ -78,7 +78,7 @@ class TestTrackDiskCache : public QObject {
 
     std::unique_ptr<QTemporaryDir> _dataHome;
     std::unique_ptr<TrackDiskCache> _cache;
-    std::unique_ptr<LogCapture> _log;
+    std::unique_ptr<CapturedLog> _log;
     std::unique_ptr<LoopbackHttpServer> _server;
 
     QString pathOf(const QString &name) const { return cacheFolder() + QLatin1Char('/') + name; }
@@ -138,7 +138,7 @@ private slots:
     void init() {
         _dataHome = std::make_unique<QTemporaryDir>();
         qputenv("XDG_DATA_HOME", _dataHome->path().toUtf8());
-        _log = std::make_unique<LogCapture>();
+        _log = std::make_unique<CapturedLog>();
         _server = std::make_unique<LoopbackHttpServer>();
         _cache = std::make_unique<TrackDiskCache>();
     }

@@ -3,6 +3,7 @@
 #include "json_fields.h"
 #include "payload_format_error.h"
 
+#include <algorithm>
 #include <limits>
 
 using namespace json_fields;
@@ -144,4 +145,10 @@ QList<PlaylistOption> drawerPlaylistsForInit(const std::optional<InitResponse> &
         entry.isAuto = true;
     }
     return {entry};
+}
+
+std::chrono::seconds serverPeriodOr(qint64 seconds, std::chrono::seconds fallback) {
+    // QTimer counts in int milliseconds.
+    constexpr qint64 longestTimerSeconds = std::numeric_limits<int>::max() / 1000;
+    return seconds > 0 ? std::chrono::seconds(std::min(seconds, longestTimerSeconds)) : fallback;
 }

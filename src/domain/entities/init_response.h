@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 
+#include <chrono>
 #include <optional>
 
 // The realtime part of the init payload; an empty key means no realtime.
@@ -72,6 +73,10 @@ struct AppConfigPayload {
 
     bool operator==(const AppConfigPayload &) const = default;
 };
+
+// A timer period the server sets, in seconds: 0 or below keeps the default, and one longer than
+// a timer can run is cut to the longest it can.
+std::chrono::seconds serverPeriodOr(qint64 seconds, std::chrono::seconds fallback);
 
 // An entry of the playlist chooser.
 struct PlaylistOption {

@@ -2,8 +2,8 @@
 
 #include "core/api_exception.h"
 #include "core/app_debug.h"
+#include "core/detached_task.h"
 #include "data/player_volume_store.h"
-#include "detached_task.h"
 #include "domain/repositories/player_repository.h"
 
 #include <algorithm>
@@ -14,8 +14,6 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr auto kDefaultHeartbeatPeriod = 30s;
-// The longest period a QTimer can hold.
-constexpr qint64 kLongestTimerSeconds = std::numeric_limits<int>::max() / 1000;
 // skipToPrevious goes back to the previous track up to this position, and restarts after it.
 constexpr auto kPreviousTrackWindow = 3s;
 constexpr qint64 kPositionSecondsCap = std::numeric_limits<qint32>::max();
@@ -47,7 +45,7 @@ PlaybackCoordinator::PlaybackCoordinator(PlayerRepository *repository, AudioPlay
     , _onVenueState(std::move(onVenueState))
     , _timeouts(timeouts) {
     connect(&_heartbeatTimer, &QTimer::timeout, this,
-            [this] { startDetached(_heartbeatTick(), QStringLiteral("heartbeat")); });
+            [this] { startDetached(_heartbeatTick(), lcOrvantaPlayer(), QStringLiteral("heartbeat")); });
     _errorSubscription =
         connect(_audioPlayer, &AudioPlayer::errorOccurred, this, [](const AudioPlayerError &error) {
             AppDebug::logPlayer(QStringLiteral("❌ player error · code=%1 · %2 · index=%3")
@@ -194,15 +192,11 @@ QCoro::Task<void> PlaybackCoordinator::bootstrap() {
     _startHeartbeatTimer();
 }
 
-// A period of 0 or below from the server keeps the default.
 void PlaybackCoordinator::_startHeartbeatTimer() {
     _heartbeatTimer.stop();
-    std::chrono::seconds period = kDefaultHeartbeatPeriod;
-    if (_initPayload && _initPayload->config.heartbeatIntervalSeconds > 0) {
-        period = std::chrono::seconds(
-            std::min(_initPayload->config.heartbeatIntervalSeconds, kLongestTimerSeconds));
-    }
-    _heartbeatTimer.start(period);
+    _heartbeatTimer.start(
+        _initPayload ? serverPeriodOr(_initPayload->config.heartbeatIntervalSeconds, kDefaultHeartbeatPeriod)
+                     : kDefaultHeartbeatPeriod);
 }
 
 QCoro::Task<void> PlaybackCoordinator::_heartbeatTick() {
@@ -242,7 +236,8 @@ void PlaybackCoordinator::_subscribeToTrackEnds() {
         connect(_audioPlayer, &AudioPlayer::playerStateChanged, this, [this](const AudioPlayerState &state) {
             // A track end during a busy section belongs to that section's switch, not to us.
             if (state.processingState == ProcessingState::Completed && _busyDepth < 1) {
-                startDetached(_runTrackCompletionSerialized(), QStringLiteral("track end"));
+                startDetached(_runTrackCompletionSerialized(), lcOrvantaPlayer(),
+                              QStringLiteral("track end"));
             }
         });
 }
@@ -269,7 +264,8 @@ void PlaybackCoordinator::_takeTrack(const PlayerTrackPayload &track) {
 
 void PlaybackCoordinator::_afterSourceReady(qint64 trackId) {
     if (_localFilePath) {
-        startDetached(_diskCache.recordPlaybackHit(trackId), QStringLiteral("cache playback hit"));
+        startDetached(_diskCache.recordPlaybackHit(trackId), lcOrvantaPlayer(),
+                      QStringLiteral("cache playback hit"));
     }
     _loadEmbeddedCover();
 }
@@ -300,7 +296,7 @@ QCoro::Task<void> PlaybackCoordinator::_beginPlaying(PlayerTrackPayload track) {
     _started = true;
     _notify();
     _afterSourceReady(track.id);
-    startDetached(_requestPrefetchAfterStart(track), QStringLiteral("start report"));
+    startDetached(_requestPrefetchAfterStart(track), lcOrvantaPlayer(), QStringLiteral("start report"));
     _requestVenueStateSnapshot();
 }
 
@@ -352,7 +348,51 @@ QCoro::Task<void> PlaybackCoordinator::_requestPrefetchAfterStart(PlayerTrackPay
     }
     AppDebug::logPlayer(
         QStringLiteral("prefetch · next #%1 · %2 · starting cache download").arg(next->id).arg(next->title));
-    startDetached(_diskCache.prefetch(*next), QStringLiteral("prefetch"));
+    startDetached(_diskCache.prefetch(*next), lcOrvantaPlayer(), QStringLiteral("prefetch"));
+}
+
+// The prefetched track when the disk-random rule allows it, else the server's choice, else (the
+// server out of reach) a random complete track from the cache.
+QCoro::Task<std::optional<PlayerTrackPayload>> PlaybackCoordinator::_chooseNextTrack(bool mayRepeatCurrent) {
+    QPointer guard(this);
+    const std::optional<QSet<qint64>> allowed = _diskRandomAllowedTrackIds();
+    const std::optional<PlayerTrackPayload> prefetched = std::exchange(_prefetchedNext, std::nullopt);
+    std::optional<PlayerTrackPayload> candidate = prefetched;
+    if (candidate && allowed && !allowed->contains(candidate->id)) {
+        candidate.reset();
+    }
+    if (!candidate) {
+        bool offline = false;
+        try {
+            candidate = (co_await _repository->nextTrack()).track;
+        } catch (const ApiException &error) {
+            if (isUnauthorized(error)) {
+                throw;
+            }
+            offline = true;
+        } catch (const std::exception &) {
+            offline = true;
+        }
+        if (!guard) {
+            co_return std::nullopt;
+        }
+        if (offline) {
+            candidate = co_await _diskCache.randomCompletePayload(allowed, _currentTrackId);
+            if (!guard) {
+                co_return std::nullopt;
+            }
+            if (!candidate && mayRepeatCurrent && _currentTrackId) {
+                candidate = co_await _diskCache.randomCompletePayload(allowed, std::nullopt);
+                if (!guard) {
+                    co_return std::nullopt;
+                }
+            }
+        }
+    }
+    if (candidate && prefetched && prefetched->id == candidate->id) {
+        co_await _diskCache.prefetch(*candidate);
+    }
+    co_return candidate;
 }
 
 // ---- user actions ----
@@ -362,42 +402,9 @@ QCoro::Task<void> PlaybackCoordinator::skipToNext() {
     BusySection busy(this);
     try {
         const bool wasPlaying = _audioPlayer->playing();
-        const std::optional<QSet<qint64>> allowed = _diskRandomAllowedTrackIds();
-        const std::optional<PlayerTrackPayload> prefetched = std::exchange(_prefetchedNext, std::nullopt);
-        std::optional<PlayerTrackPayload> candidate = prefetched;
-        if (candidate && allowed && !allowed->contains(candidate->id)) {
-            candidate.reset();
-        }
-        if (!candidate) {
-            bool offline = false;
-            try {
-                candidate = (co_await _repository->nextTrack()).track;
-            } catch (const ApiException &error) {
-                if (isUnauthorized(error)) {
-                    throw;
-                }
-                offline = true;
-            } catch (const std::exception &) {
-                offline = true;
-            }
-            if (!guard) {
-                co_return;
-            }
-            if (offline) {
-                candidate = co_await _diskCache.randomCompletePayload(allowed, _currentTrackId);
-                if (!guard) {
-                    co_return;
-                }
-            }
-        }
-        if (candidate) {
-            if (prefetched && prefetched->id == candidate->id) {
-                co_await _diskCache.prefetch(*candidate);
-                if (!guard) {
-                    co_return;
-                }
-            }
-            co_await _switchToTrack(*candidate, wasPlaying, true);
+        const std::optional<PlayerTrackPayload> next = co_await _chooseNextTrack(false);
+        if (guard && next) {
+            co_await _switchToTrack(*next, wasPlaying, true);
         }
     } catch (const ApiException &error) {
         if (isUnauthorized(error)) {
@@ -493,7 +500,8 @@ QCoro::Task<void> PlaybackCoordinator::userPressedPlayOrResume() {
     // A track that was loaded but never started reports its start now.
     if (_currentTrack && !_started) {
         _started = true;
-        startDetached(_requestPrefetchAfterStart(*_currentTrack), QStringLiteral("start report"));
+        startDetached(_requestPrefetchAfterStart(*_currentTrack), lcOrvantaPlayer(),
+                      QStringLiteral("start report"));
     }
     _notify();
     _requestVenueStateSnapshot();
@@ -599,50 +607,14 @@ QCoro::Task<void> PlaybackCoordinator::_onTrackCompleted() {
         }
     }
 
-    const std::optional<QSet<qint64>> allowed = _diskRandomAllowedTrackIds();
-    std::optional<PlayerTrackPayload> candidate = std::exchange(_prefetchedNext, std::nullopt);
-    const std::optional<qint64> prefetchedId = candidate ? std::optional(candidate->id) : std::nullopt;
-    if (candidate && allowed && !allowed->contains(candidate->id)) {
-        candidate.reset();
-    }
-    if (!candidate) {
-        bool offline = false;
-        try {
-            candidate = (co_await _repository->nextTrack()).track;
-        } catch (const ApiException &error) {
-            if (isUnauthorized(error)) {
-                throw;
-            }
-            offline = true;
-        } catch (const std::exception &) {
-            offline = true;
-        }
-        if (!guard) {
-            co_return;
-        }
-        if (offline) {
-            candidate = co_await _diskCache.randomCompletePayload(allowed, _currentTrackId);
-            if (!guard) {
-                co_return;
-            }
-            // The ended track may play again when it is the only one there is.
-            if (!candidate && _currentTrackId) {
-                candidate = co_await _diskCache.randomCompletePayload(allowed, std::nullopt);
-                if (!guard) {
-                    co_return;
-                }
-            }
-        }
+    // The ended track may play again when it is the only one there is.
+    const std::optional<PlayerTrackPayload> candidate = co_await _chooseNextTrack(true);
+    if (!guard) {
+        co_return;
     }
     if (!candidate) {
         AppDebug::logPlayer(QStringLiteral("⏭️ no next track available"));
         co_return;
-    }
-    if (prefetchedId == candidate->id) {
-        co_await _diskCache.prefetch(*candidate);
-        if (!guard) {
-            co_return;
-        }
     }
     AppDebug::logPlayer(
         QStringLiteral("⏭️ auto-advance · #%1 · %2").arg(candidate->id).arg(candidate->title));

@@ -139,6 +139,9 @@ private:
     QCoro::Task<void> _beginPlaying(PlayerTrackPayload track);
     QCoro::Task<void> _switchToTrack(PlayerTrackPayload track, bool play, bool pushToHistory);
     QCoro::Task<void> _requestPrefetchAfterStart(PlayerTrackPayload track);
+    // The track after the current one, or none. mayRepeatCurrent: when the server cannot be
+    // asked and the cache holds no other track, the current one may play again.
+    QCoro::Task<std::optional<PlayerTrackPayload>> _chooseNextTrack(bool mayRepeatCurrent);
     QCoro::Task<void> _runTrackCompletionSerialized();
     QCoro::Task<void> _onTrackCompleted();
 

@@ -5,6 +5,7 @@
 #include "core/app_debug.h"
 #include "domain/entities/json_fields.h"
 #include "domain/entities/payload_format_error.h"
+#include "domain/entities/remote_command.h"
 #include "domain/repositories/player_repository.h"
 
 namespace {
@@ -36,9 +37,7 @@ QCoro::Task<QList<qint64>> PlaybackCoordinator::applyRemoteCommands(QJsonArray c
         }
         const QJsonObject command = element.toObject();
         // An id that is not a number cannot be acknowledged; a type that is not a text is none.
-        const QJsonValue idValue = command.value(QStringLiteral("id"));
-        const std::optional<qint64> id =
-            idValue.isDouble() ? std::optional(json_fields::numberAsInt(idValue)) : std::nullopt;
+        const std::optional<qint64> id = remoteCommandId(command);
         const QJsonValue typeValue = command.value(QStringLiteral("type"));
         if (!typeValue.isString()) {
             continue;

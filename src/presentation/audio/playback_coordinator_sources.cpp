@@ -3,7 +3,7 @@
 
 #include "playback_coordinator.h"
 
-#include "core/app_debug.h"
+#include "core/detached_task.h"
 #include "core/task_timeout.h"
 #include "embedded_tags.h"
 
@@ -27,16 +27,6 @@ AudioSource mainSource(const PlayerTrackPayload &track, const std::optional<QStr
         source.uri = QUrl::fromLocalFile(*cachedFile);
     }
     return source;
-}
-
-QString describe(const std::exception_ptr &failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception &error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
 }
 
 qint64 wholeSeconds(std::chrono::milliseconds duration) {
@@ -101,13 +91,13 @@ QCoro::Task<void> PlaybackCoordinator::_applyAudioSource(PlayerTrackPayload trac
     }
     if (!fromFile) {
         AppDebug::logPlayer(
-            QStringLiteral("❌ setAudioSource failed · #%1 · %2").arg(track.id).arg(describe(failure)));
+            QStringLiteral("❌ setAudioSource failed · #%1 · %2").arg(track.id).arg(describeFailure(failure)));
         std::rethrow_exception(failure);
     }
 
     AppDebug::logPlayer(QStringLiteral("⚠️ file open failed · #%1 · %2 · fallback → stream")
                             .arg(track.id)
-                            .arg(describe(failure)));
+                            .arg(describeFailure(failure)));
     co_await _diskCache.purgeTrack(track.id);
     if (!guard) {
         co_return;
@@ -123,7 +113,7 @@ QCoro::Task<void> PlaybackCoordinator::_applyAudioSource(PlayerTrackPayload trac
     if (guard && fallbackFailure) {
         AppDebug::logPlayer(QStringLiteral("❌ stream fallback failed · #%1 · %2")
                                 .arg(track.id)
-                                .arg(describe(fallbackFailure)));
+                                .arg(describeFailure(fallbackFailure)));
         std::rethrow_exception(fallbackFailure);
     }
 }

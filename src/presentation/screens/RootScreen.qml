@@ -6,10 +6,10 @@ import Orvanta
 Loader {
     id: rootScreen
 
-    required property RootScreenState state
+    required property RootScreenState screenState
 
     sourceComponent: {
-        switch (state.screen) {
+        switch (screenState.screen) {
         case RootScreenState.Loading:
             return loading
         case RootScreenState.Login:
@@ -32,19 +32,19 @@ Loader {
     Component {
         id: login
         LoginScreen {
-            state: rootScreen.state.loginScreen
+            screenState: rootScreen.screenState.loginScreen
         }
     }
     Component {
         id: player
         PlayerScreen {
-            state: rootScreen.state.playerScreen
+            screenState: rootScreen.screenState.playerScreen
         }
     }
     Component {
         id: rolePage
         RolePage {
-            root: rootScreen.state
+            root: rootScreen.screenState
         }
     }
 }

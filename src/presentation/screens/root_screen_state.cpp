@@ -1,10 +1,11 @@
 #include "root_screen_state.h"
 
+#include "core/app_debug.h"
 #include "core/detached_task.h"
 #include "data/api_client.h"
 #include "data/app_role_store.h"
 #include "data/server_session_store.h"
-#include "login_screen_state.h"
+#include "login/login_screen_state.h"
 #include "presentation/audio/qt_audio_player.h"
 
 #include <QPointer>
@@ -34,7 +35,7 @@ void RootScreenState::start() {
             guard->rebuild(false, false, guard->_appRole);
         }
     };
-    startDetached(_hydrate(), QStringLiteral("restoring the sign-in"));
+    startDetached(_hydrate(), lcOrvanta(), QStringLiteral("restoring the sign-in"));
 }
 
 RootScreenState::Screen RootScreenState::screen() const {
@@ -55,7 +56,14 @@ QCoro::Task<void> RootScreenState::_hydrate() {
     }
     std::optional<QString> role;
     if (hasToken) {
-        role = AppRoleStore::read();
+        try {
+            role = AppRoleStore::read();
+        } catch (const std::exception &error) {
+            // A damaged preference file: the user signs in again, which stores the role afresh.
+            AppDebug::log(QStringLiteral("❌ stored role unreadable · %1 · sign-in screen").arg(error.what()));
+            rebuild(false, false, std::nullopt);
+            co_return;
+        }
         if (!role) {
             try {
                 const InitResponse init = co_await _playerRepo.init();
@@ -97,7 +105,7 @@ void RootScreenState::logOut() {
     if (_loggingOut) {
         return;
     }
-    startDetached(runLogOut(), QStringLiteral("signing out"));
+    startDetached(runLogOut(), lcOrvanta(), QStringLiteral("signing out"));
 }
 
 QCoro::Task<void> RootScreenState::runLogOut() {
@@ -134,7 +142,7 @@ void RootScreenState::rebuild(bool loading, bool signedIn, std::optional<QString
             &_auth, _catalog.profiles, current.value_or(_catalog.profiles.value(0)),
             [guard](const AppServerProfile &profile) {
                 if (guard) {
-                    startDetached(guard->_onLoginServerChanged(profile),
+                    startDetached(guard->_onLoginServerChanged(profile), lcOrvanta(),
                                   QStringLiteral("changing the server"));
                 }
             },

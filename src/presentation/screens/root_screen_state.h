@@ -3,8 +3,8 @@
 #include "data/app_server_directory.h"
 #include "data/repositories/auth_repository_impl.h"
 #include "data/repositories/player_repository_impl.h"
-#include "login_screen_state.h"
-#include "player_screen_state.h"
+#include "login/login_screen_state.h"
+#include "player/player_screen_state.h"
 
 #include <QObject>
 #include <QString>

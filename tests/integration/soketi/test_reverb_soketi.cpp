@@ -242,7 +242,8 @@ void TestReverbSoketi::staysConnectedThroughLongSilence() {
     QTest::qWait(155000);
 
     QCOMPARE(silent.state(), QAbstractSocket::UnconnectedState);
-    QCOMPARE(silent.closeCode(), QWebSocketProtocol::CloseCode(4201));
+    // Compared as a number: 4201 is not one of the enum's values.
+    QCOMPARE(static_cast<int>(silent.closeCode()), 4201);
     QCOMPARE(_log->count("🔌 stream end"), 0);
     QCOMPARE(_log->count("🔌 WebSocket transport open"), 1);
     QCOMPARE(*_subscriptions, 1);

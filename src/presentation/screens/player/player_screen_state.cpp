@@ -6,7 +6,7 @@
 #include "core/detached_task.h"
 #include "data/player_volume_store.h"
 #include "data/reverb_private_channel.h"
-#include "domain/entities/json_fields.h"
+#include "domain/entities/remote_command.h"
 #include "domain/repositories/auth_repository.h"
 #include "domain/repositories/player_repository.h"
 #include "player_view_values.h"
@@ -20,14 +20,10 @@
 #include <QMimeDatabase>
 
 #include <algorithm>
-#include <limits>
 
 using namespace std::chrono_literals;
 
 namespace {
-
-// The longest period a QTimer can hold.
-constexpr qint64 kLongestTimerSeconds = std::numeric_limits<int>::max() / 1000;
 
 QCoro::Task<void> nothing() {
     co_return;
@@ -47,13 +43,8 @@ QCoro::Task<void> retireChannel(std::unique_ptr<ReverbPrivateChannel> channel) {
     co_await channel->dispose();
 }
 
-std::optional<qint64> commandId(const QJsonObject &command) {
-    const QJsonValue id = command.value(QStringLiteral("id"));
-    return id.isDouble() ? std::optional(json_fields::numberAsInt(id)) : std::nullopt;
-}
-
 QString commandIdText(const QJsonObject &command) {
-    const std::optional<qint64> id = commandId(command);
+    const std::optional<qint64> id = remoteCommandId(command);
     return id ? QString::number(*id) : QStringLiteral("null");
 }
 
@@ -116,7 +107,7 @@ PlayerScreenState::PlayerScreenState(AuthRepository *auth, PlayerRepository *rep
     , _makeAudioPlayer(std::move(makeAudioPlayer))
     , _onLogout(std::move(onLogout)) {
     connect(&_syncTimer, &QTimer::timeout, this,
-            [this] { startDetached(_playerSyncTick(), QStringLiteral("player sync")); });
+            [this] { startDetached(_playerSyncTick(), lcOrvanta(), QStringLiteral("player sync")); });
     connect(&_volumeRail, &PlayerVolumeRailState::volumeScrollHoldNotification, this,
             &PlayerScreenState::setVolumeHold);
     // A new language arrives as a change event of the application.
@@ -147,12 +138,12 @@ void PlayerScreenState::start() {
         },
         [guard] {
             if (guard) {
-                startDetached(guard->_playerSyncTick(), QStringLiteral("player sync"));
+                startDetached(guard->_playerSyncTick(), lcOrvanta(), QStringLiteral("player sync"));
             }
         });
     _bar.attach(_coordinator.get());
     _volumeRail.attach(_coordinator.get());
-    startDetached(_boot(), QStringLiteral("player boot"));
+    startDetached(_boot(), lcOrvanta(), QStringLiteral("player boot"));
 }
 
 void PlayerScreenState::dispose() {
@@ -166,10 +157,11 @@ void PlayerScreenState::dispose() {
         std::unique_ptr<ReverbPrivateChannel> channel(_channel.data());
         channel->setParent(nullptr);
         _channel = nullptr;
-        startDetached(retireChannel(std::move(channel)), QStringLiteral("closing the realtime channel"));
+        startDetached(retireChannel(std::move(channel)), lcOrvanta(),
+                      QStringLiteral("closing the realtime channel"));
     }
     if (_coordinator) {
-        startDetached(retireEngine(std::move(_coordinator), std::move(_audioPlayer)),
+        startDetached(retireEngine(std::move(_coordinator), std::move(_audioPlayer)), lcOrvanta(),
                       QStringLiteral("stopping the player"));
     }
 }
@@ -289,19 +281,15 @@ QCoro::Task<void> PlayerScreenState::_boot() {
     _loading = false;
     _rebuild();
     _startPlayerSyncTimer();
-    startDetached(_wirePlayerRealtime(), QStringLiteral("realtime wiring"));
+    startDetached(_wirePlayerRealtime(), lcOrvanta(), QStringLiteral("realtime wiring"));
 }
 
 void PlayerScreenState::_startPlayerSyncTimer() {
     _syncTimer.stop();
-    std::chrono::seconds period = kDefaultSyncPeriod;
     const std::optional<InitResponse> &init = _coordinator->initPayload();
-    if (init && init->config.playerStatePushIntervalSeconds > 0) {
-        period =
-            std::chrono::seconds(std::min(init->config.playerStatePushIntervalSeconds, kLongestTimerSeconds));
-    }
-    _syncTimer.start(period);
-    startDetached(_playerSyncTick(), QStringLiteral("player sync"));
+    _syncTimer.start(init ? serverPeriodOr(init->config.playerStatePushIntervalSeconds, kDefaultSyncPeriod)
+                          : kDefaultSyncPeriod);
+    startDetached(_playerSyncTick(), lcOrvanta(), QStringLiteral("player sync"));
 }
 
 QCoro::Task<void> PlayerScreenState::_playerSyncTick() {
@@ -374,7 +362,7 @@ void PlayerScreenState::_onChannelEvent(const QString &event, const QJsonValue &
     if (!_isShown() || event != kRemoteCommandEvent || !data.isObject()) {
         return;
     }
-    startDetached(_handleRemoteCommandWs(data.toObject()), QStringLiteral("remote command"));
+    startDetached(_handleRemoteCommandWs(data.toObject()), lcOrvanta(), QStringLiteral("remote command"));
 }
 
 QCoro::Task<void> PlayerScreenState::_handleRemoteCommandWs(QJsonObject command) {
@@ -439,7 +427,7 @@ QCoro::Task<QList<qint64>> PlayerScreenState::_applyOnce(QList<QJsonObject> comm
     QList<qint64> claimed;
     QList<QJsonObject> fresh;
     for (const QJsonObject &command : std::as_const(commands)) {
-        if (const std::optional<qint64> id = commandId(command)) {
+        if (const std::optional<qint64> id = remoteCommandId(command)) {
             switch (_commands.state(*id)) {
             case RemoteCommandRecord::State::Applied:
                 AppDebug::logRealtime(
@@ -474,7 +462,7 @@ QCoro::Task<QList<qint64>> PlayerScreenState::_applyOnce(QList<QJsonObject> comm
 
 void PlayerScreenState::playTrack(int row) {
     if (const PlaylistTrackSummary *track = _tracks.track(row)) {
-        startDetached(_playTrack(track->id), QStringLiteral("playTrack"));
+        startDetached(_playTrack(track->id), lcOrvanta(), QStringLiteral("playTrack"));
     }
 }
 
@@ -502,7 +490,7 @@ void PlayerScreenState::choosePlaylist(int row) {
     if (!entry || entry->selected) {
         return;
     }
-    startDetached(_onDrawerPlaylistTap(*entry), QStringLiteral("changePlaylist"));
+    startDetached(_onDrawerPlaylistTap(*entry), lcOrvanta(), QStringLiteral("changePlaylist"));
 }
 
 QCoro::Task<void> PlayerScreenState::_onDrawerPlaylistTap(PlaylistOption entry) {
@@ -552,7 +540,7 @@ void PlayerScreenState::logout() {
     if (_loggingOut) {
         return;
     }
-    startDetached(_logout(), QStringLiteral("log out"));
+    startDetached(_logout(), lcOrvanta(), QStringLiteral("log out"));
 }
 
 QCoro::Task<void> PlayerScreenState::_logout() {

@@ -8,7 +8,7 @@ import Orvanta
 Page {
     id: page
 
-    required property PlayerScreenState state
+    required property PlayerScreenState screenState
     readonly property themeColors colors: OrvantaApp.theme.colors
 
     objectName: "playerBootError"
@@ -39,7 +39,7 @@ Page {
                 objectName: "bootErrorText"
                 Layout.fillWidth: true
                 Layout.margins: 24
-                text: page.state.bootError
+                text: page.screenState.bootError
                 color: page.colors.onSurface
                 font.pixelSize: OrvantaApp.theme.fontSize(16)
                 horizontalAlignment: Text.AlignHCenter
@@ -58,7 +58,7 @@ Page {
 
             Rectangle {
                 id: answerBox
-                visible: page.state.serverAnswer.trim().length > 0
+                visible: page.screenState.serverAnswer.trim().length > 0
                 Layout.fillWidth: true
                 Layout.leftMargin: 24
                 Layout.rightMargin: 24
@@ -72,7 +72,7 @@ Page {
                     objectName: "serverAnswer"
                     anchors.fill: parent
                     anchors.margins: 12
-                    text: page.state.serverAnswer
+                    text: page.screenState.serverAnswer
                     readOnly: true
                     selectByMouse: true
                     wrapMode: TextEdit.WrapAnywhere
@@ -92,9 +92,9 @@ Page {
                 iconSource: "image://assets/icons/logout.svg"
                 mirrorIcon: true
                 text: qsTrId("actionLogout")
-                busy: page.state.loggingOut
-                enabled: !page.state.loggingOut
-                onClicked: page.state.logout()
+                busy: page.screenState.loggingOut
+                enabled: !page.screenState.loggingOut
+                onClicked: page.screenState.logout()
             }
         }
     }

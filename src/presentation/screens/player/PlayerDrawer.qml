@@ -9,7 +9,7 @@ import Orvanta
 Drawer {
     id: drawer
 
-    required property PlayerScreenState state
+    required property PlayerScreenState screenState
     readonly property themeColors colors: OrvantaApp.theme.colors
 
     signal languageRequested()
@@ -17,7 +17,7 @@ Drawer {
     objectName: "playerDrawer"
     width: Math.min(320, (parent ? parent.width : 320) * 0.85)
     height: parent ? parent.height : 0
-    interactive: !state.busy
+    interactive: !screenState.busy
     background: Rectangle { color: drawer.colors.surfaceContainerLow }
     Overlay.modal: Rectangle {
         color: Qt.alpha(drawer.colors.scrim.valid ? drawer.colors.scrim : "black", 0.32)
@@ -97,7 +97,7 @@ Drawer {
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
-            model: drawer.state.drawerPlaylists
+            model: drawer.screenState.drawerPlaylists
             delegate: DrawerRow {
                 required property int index
                 required property string title
@@ -110,7 +110,7 @@ Drawer {
                 iconSource: isAuto ? "image://assets/icons/motion_photos_auto.svg" : "image://assets/icons/queue_music.svg"
                 onClicked: {
                     drawer.close()
-                    drawer.state.choosePlaylist(index)
+                    drawer.screenState.choosePlaylist(index)
                 }
             }
         }
@@ -149,10 +149,10 @@ Drawer {
             Layout.bottomMargin: 8
             iconSource: "image://assets/icons/logout.svg"
             text: qsTrId("actionLogout")
-            enabled: !drawer.state.loggingOut
+            enabled: !drawer.screenState.loggingOut
             onClicked: {
                 drawer.close()
-                drawer.state.logout()
+                drawer.screenState.logout()
             }
         }
     }

@@ -1,5 +1,5 @@
 // Colour science and role rules ported from @material/material-color-utilities (Apache-2.0).
-#include "core/material_color_scheme.h"
+#include "material_color_scheme.h"
 
 #include <QMetaProperty>
 

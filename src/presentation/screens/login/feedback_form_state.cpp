@@ -55,7 +55,7 @@ void FeedbackFormState::submit() {
     if (!validate()) {
         return;
     }
-    startDetached(submitFeedback(), QStringLiteral("sending feedback"));
+    startDetached(submitFeedback(), lcOrvanta(), QStringLiteral("sending feedback"));
 }
 
 bool FeedbackFormState::validate() {

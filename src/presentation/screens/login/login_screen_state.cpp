@@ -69,8 +69,11 @@ QString LoginScreenState::localeLabelId(const QString &code) {
 }
 
 void LoginScreenState::submit() {
-    // Not guarded by `busy`: the submit key of the password field may start a second sign-in.
-    startDetached(_submit(), QStringLiteral("sign-in"));
+    // One sign-in at a time: a second one would get a second token that is never revoked.
+    if (_busy) {
+        return;
+    }
+    startDetached(_submit(), lcOrvanta(), QStringLiteral("sign-in"));
 }
 
 QCoro::Task<void> LoginScreenState::_submit() {

@@ -5,8 +5,8 @@ import Orvanta
 Item {
     id: frame
 
-    required property PlayerScreenState state
-    readonly property real side: state.coverSide(width)
+    required property PlayerScreenState screenState
+    readonly property real side: screenState.coverSide(width)
 
     objectName: "coverWithRail"
     implicitHeight: side
@@ -15,13 +15,13 @@ Item {
         x: frame.width / 2 - frame.side / 2
         width: frame.side
         height: frame.side
-        source: frame.state.coverSource
+        source: frame.screenState.coverSource
     }
 
     PlayerVolumeVerticalRail {
         x: frame.width / 2 + frame.side / 2 + 18
         width: 44
         height: frame.side
-        rail: frame.state.volumeRail
+        rail: frame.screenState.volumeRail
     }
 }

@@ -62,7 +62,7 @@ void PlayerVolumeRailState::_applyLocalY(double y) {
     _dragVolume = value;
     emit volumeChanged();
     if (_coordinator) {
-        startDetached(_coordinator->setAppVolume(value), QStringLiteral("volume"));
+        startDetached(_coordinator->setAppVolume(value), lcOrvanta(), QStringLiteral("volume"));
     }
 }
 

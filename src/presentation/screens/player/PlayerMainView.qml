@@ -10,7 +10,7 @@ import Orvanta
 Item {
     id: view
 
-    required property PlayerScreenState state
+    required property PlayerScreenState screenState
     readonly property themeColors colors: OrvantaApp.theme.colors
     readonly property int topBarHeight: 56
     readonly property int barExtent: 126
@@ -27,7 +27,7 @@ Item {
     }
 
     function showTrackInfo(row) {
-        shownTrackInfo = state.trackInfo(row)
+        shownTrackInfo = screenState.trackInfo(row)
         Sheets.showControllerBottomSheet(view, trackInfoSheet, 0.35, 0.8, 0.2)
     }
 
@@ -36,9 +36,9 @@ Item {
         objectName: "playerList"
         anchors.fill: parent
         // A drag on the volume rail must never scroll the page.
-        interactive: !view.state.volumeHold
+        interactive: !view.screenState.volumeHold
         boundsBehavior: Flickable.StopAtBounds
-        model: view.state.tracks
+        model: view.screenState.tracks
         ScrollBar.vertical: ScrollBar {}
 
         header: Column {
@@ -51,7 +51,7 @@ Item {
             }
             PlayerCoverWithVolumeRail {
                 width: parent.width
-                state: view.state
+                screenState: view.screenState
             }
             Label {
                 objectName: "nowPlaying"
@@ -60,7 +60,7 @@ Item {
                 bottomPadding: 8
                 leftPadding: 20
                 rightPadding: 20
-                text: view.state.nowPlayingText
+                text: view.screenState.nowPlayingText
                 color: view.colors.onSurface
                 font.pixelSize: OrvantaApp.theme.fontSize(24)
                 horizontalAlignment: Text.AlignHCenter
@@ -90,7 +90,7 @@ Item {
         delegate: PlayerTrackRow {
             width: ListView.view.width
             showDivider: index > 0
-            onActivated: view.state.playTrack(index)
+            onActivated: view.screenState.playTrack(index)
             onInfoRequested: view.showTrackInfo(index)
         }
 
@@ -135,7 +135,7 @@ Item {
             anchors.leftMargin: 12
             anchors.rightMargin: 12
             anchors.topMargin: 4
-            bar: view.state.bar
+            bar: view.screenState.bar
         }
     }
 
@@ -162,7 +162,7 @@ Item {
             Label {
                 objectName: "playerBarTitle"
                 Layout.fillWidth: true
-                text: view.state.barTitle
+                text: view.screenState.barTitle
                 color: view.colors.onSurface
                 font.pixelSize: OrvantaApp.theme.fontSize(22)
                 elide: Text.ElideRight
@@ -178,7 +178,7 @@ Item {
     Rectangle {
         objectName: "busyOverlay"
         anchors.fill: parent
-        visible: view.state.busy
+        visible: view.screenState.busy
         color: Qt.alpha(view.colors.scrim.valid ? view.colors.scrim : "black", 0.16)
 
         MouseArea {
@@ -196,20 +196,20 @@ Item {
 
     PlayerDrawer {
         id: drawer
-        state: view.state
+        screenState: view.screenState
         onLanguageRequested: languageSheet.open()
     }
 
     LanguageSheet {
         id: languageSheet
-        languages: view.state.languages
+        languages: view.screenState.languages
     }
 
     Component {
         id: trackInfoSheet
         TrackInfoSheet {
             info: view.shownTrackInfo
-            onLicenseRequested: address => view.state.openLicense(address)
+            onLicenseRequested: address => view.screenState.openLicense(address)
         }
     }
 }

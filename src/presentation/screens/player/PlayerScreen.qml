@@ -6,27 +6,27 @@ import Orvanta
 Page {
     id: screen
 
-    required property PlayerScreenState state
+    required property PlayerScreenState screenState
     readonly property themeColors colors: OrvantaApp.theme.colors
 
     objectName: "playerScreen"
     background: Rectangle { color: screen.colors.pageBackground }
 
-    Component.onCompleted: state.start()
+    Component.onCompleted: screenState.start()
 
     Connections {
-        target: screen.state
+        target: screen.screenState
         function onMessage(text) { OrvantaApp.snacks.show(text) }
     }
     Connections {
-        target: screen.state.bar
+        target: screen.screenState.bar
         function onMessage(text) { OrvantaApp.snacks.show(text) }
     }
 
     Loader {
         anchors.fill: parent
-        sourceComponent: screen.state.loading ? loadingView
-                         : screen.state.hasBootError ? bootErrorView
+        sourceComponent: screen.screenState.loading ? loadingView
+                         : screen.screenState.hasBootError ? bootErrorView
                          : mainView
     }
 
@@ -42,13 +42,13 @@ Page {
     Component {
         id: bootErrorView
         PlayerBootError {
-            state: screen.state
+            screenState: screen.screenState
         }
     }
     Component {
         id: mainView
         PlayerMainView {
-            state: screen.state
+            screenState: screen.screenState
         }
     }
 }

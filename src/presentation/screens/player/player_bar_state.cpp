@@ -94,7 +94,7 @@ void PlayerBarState::endSeek(double value) {
     _seekDrag.reset();
     emit seekRowChanged();
     const auto target = std::chrono::milliseconds(std::llround(share * double(total().count())));
-    startDetached(_seekTo(target), QStringLiteral("seek"));
+    startDetached(_seekTo(target), lcOrvanta(), QStringLiteral("seek"));
 }
 
 QCoro::Task<void> PlayerBarState::_seekTo(std::chrono::milliseconds position) {
@@ -104,7 +104,7 @@ QCoro::Task<void> PlayerBarState::_seekTo(std::chrono::milliseconds position) {
 }
 
 void PlayerBarState::playOrPause() {
-    startDetached(_playOrPause(_playing), QStringLiteral("play or pause"));
+    startDetached(_playOrPause(_playing), lcOrvanta(), QStringLiteral("play or pause"));
 }
 
 QCoro::Task<void> PlayerBarState::_playOrPause(bool pause) {
@@ -123,11 +123,11 @@ QCoro::Task<void> PlayerBarState::_playOrPause(bool pause) {
 }
 
 void PlayerBarState::skipPrevious() {
-    startDetached(_safeSkip(false), QStringLiteral("skip"));
+    startDetached(_safeSkip(false), lcOrvanta(), QStringLiteral("skip"));
 }
 
 void PlayerBarState::skipNext() {
-    startDetached(_safeSkip(true), QStringLiteral("skip"));
+    startDetached(_safeSkip(true), lcOrvanta(), QStringLiteral("skip"));
 }
 
 QCoro::Task<void> PlayerBarState::_safeSkip(bool next) {

@@ -8,7 +8,7 @@ import Orvanta
 Page {
     id: screen
 
-    required property LoginScreenState state
+    required property LoginScreenState screenState
     readonly property themeColors colors: OrvantaApp.theme.colors
 
     background: Rectangle { color: screen.colors.pageBackground }
@@ -44,19 +44,19 @@ Page {
                             y: serverButton.height
 
                             Repeater {
-                                model: screen.state.serverNames
+                                model: screen.screenState.serverNames
 
                                 MenuItem {
                                     required property string modelData
                                     required property int index
                                     height: 48
                                     text: modelData
-                                    readonly property bool current: index === screen.state.currentServerIndex
+                                    readonly property bool current: index === screen.screenState.currentServerIndex
                                     checkable: true
                                     checked: current
                                     // The state decides what is checked, not the click.
                                     onToggled: checked = Qt.binding(() => current)
-                                    onTriggered: screen.state.chooseServer(index)
+                                    onTriggered: screen.screenState.chooseServer(index)
                                 }
                             }
                         }
@@ -95,12 +95,12 @@ Page {
                             y: languageButton.height
 
                             Repeater {
-                                model: screen.state.languageCodes
+                                model: screen.screenState.languageCodes
 
                                 MenuItem {
                                     required property string modelData
                                     height: 48
-                                    text: qsTrId(screen.state.localeLabelId(modelData))
+                                    text: qsTrId(screen.screenState.localeLabelId(modelData))
                                     onTriggered: OrvantaApp._setLocale(modelData)
                                 }
                             }
@@ -129,13 +129,13 @@ Page {
                 SegmentedButton {
                     objectName: "roleSelector"
                     Layout.fillWidth: true
-                    enabled: !screen.state.busy
+                    enabled: !screen.screenState.busy
                     segments: [
                         { icon: "image://assets/icons/speaker.svg", text: qsTrId("loginModePlayer") },
                         { icon: "image://assets/icons/tune.svg", text: qsTrId("loginModeController") }
                     ]
-                    currentIndex: screen.state.role === LoginScreenState.Controller ? 1 : 0
-                    onActivated: index => screen.state.role = index === 1 ? LoginScreenState.Controller
+                    currentIndex: screen.screenState.role === LoginScreenState.Controller ? 1 : 0
+                    onActivated: index => screen.screenState.role = index === 1 ? LoginScreenState.Controller
                                                                           : LoginScreenState.Player
                 }
 
@@ -146,7 +146,7 @@ Page {
                     Layout.topMargin: 20
                     label: qsTrId("fieldLogin")
                     inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
-                    onTextEdited: text => screen.state.login = text
+                    onTextEdited: text => screen.screenState.login = text
                     onAccepted: passwordField.editor.forceActiveFocus()
                 }
 
@@ -157,8 +157,8 @@ Page {
                     Layout.topMargin: 12
                     label: qsTrId("fieldPassword")
                     password: true
-                    onTextEdited: text => screen.state.password = text
-                    onAccepted: screen.state.submit()
+                    onTextEdited: text => screen.screenState.password = text
+                    onAccepted: screen.screenState.submit()
                 }
 
                 FilledButton {
@@ -166,17 +166,17 @@ Page {
                     Layout.fillWidth: true
                     Layout.topMargin: 20
                     text: qsTrId("actionSignIn")
-                    busy: screen.state.busy
-                    enabled: !screen.state.busy
-                    onClicked: screen.state.submit()
+                    busy: screen.screenState.busy
+                    enabled: !screen.screenState.busy
+                    onClicked: screen.screenState.submit()
                 }
 
                 Label {
                     objectName: "loginError"
-                    visible: screen.state.hasError
+                    visible: screen.screenState.hasError
                     Layout.fillWidth: true
                     Layout.topMargin: 16
-                    text: screen.state.error
+                    text: screen.screenState.error
                     color: screen.colors.error
                     wrapMode: Text.Wrap
                 }
@@ -193,15 +193,15 @@ Page {
             icon.source: "image://assets/icons/mail.svg"
             icon.color: screen.colors.primary
             Material.foreground: screen.colors.primary
-            onClicked: screen.state.openFeedbackSheet()
+            onClicked: screen.screenState.openFeedbackSheet()
         }
     }
 
     Loader {
-        active: screen.state.feedbackForm !== null
+        active: screen.screenState.feedbackForm !== null
         sourceComponent: FeedbackSheet {
-            form: screen.state.feedbackForm
-            onClosed: screen.state.closeFeedbackSheet()
+            form: screen.screenState.feedbackForm
+            onClosed: screen.screenState.closeFeedbackSheet()
             Component.onCompleted: open()
         }
     }
