@@ -49,15 +49,7 @@ void QtAudioPlayer::selectMediaBackend() {
 QtAudioPlayer::QtAudioPlayer(QObject *parent)
     : AudioPlayer(parent) {
     selectMediaBackend();
-    _player = new QMediaPlayer(this);
-    _output = new QAudioOutput(this);
-    _player->setAudioOutput(_output);
-    connect(_player, &QMediaPlayer::mediaStatusChanged, this, &QtAudioPlayer::onMediaStatusChanged);
-    connect(_player, &QMediaPlayer::playbackStateChanged, this, &QtAudioPlayer::publishState);
-    connect(_player, &QMediaPlayer::errorOccurred, this, &QtAudioPlayer::onError);
-    connect(_player, &QMediaPlayer::durationChanged, this, &QtAudioPlayer::onDurationChanged);
-    connect(_player, &QMediaPlayer::positionChanged, this,
-            [this](qint64 milliseconds) { emit positionChanged(std::chrono::milliseconds(milliseconds)); });
+    attachMediaPlayer();
 }
 
 QtAudioPlayer::~QtAudioPlayer() {
@@ -69,6 +61,12 @@ QCoro::Task<void> QtAudioPlayer::setAudioSource(AudioSource source) {
         throw AudioPlayerException(-1, QStringLiteral("The player was disposed."));
     }
     settlePendingLoad(AudioPlayerException(-1, kInterrupted));
+    if (std::exchange(_mediaPlayerFailed, false)) {
+        retireMediaPlayer();
+        attachMediaPlayer();
+        onDurationChanged(0);
+        publishState();
+    }
     if (_player->source() == source.uri) {
         // QMediaPlayer ignores the address it already has: unload it so that it loads afresh.
         _player->setSource(QUrl());
@@ -82,6 +80,30 @@ QCoro::Task<void> QtAudioPlayer::setAudioSource(AudioSource source) {
     if (load->failure) {
         throw *load->failure;
     }
+}
+
+void QtAudioPlayer::attachMediaPlayer() {
+    _player = new QMediaPlayer(this);
+    _output = new QAudioOutput(this);
+    _output->setVolume(static_cast<float>(_volume));
+    _player->setAudioOutput(_output);
+    connect(_player, &QMediaPlayer::mediaStatusChanged, this, &QtAudioPlayer::onMediaStatusChanged);
+    connect(_player, &QMediaPlayer::playbackStateChanged, this, &QtAudioPlayer::publishState);
+    connect(_player, &QMediaPlayer::errorOccurred, this, &QtAudioPlayer::onError);
+    connect(_player, &QMediaPlayer::durationChanged, this, &QtAudioPlayer::onDurationChanged);
+    connect(_player, &QMediaPlayer::positionChanged, this,
+            [this](qint64 milliseconds) { emit positionChanged(std::chrono::milliseconds(milliseconds)); });
+}
+
+// Nothing the retired player reports reaches this one any more. It may be in the middle of
+// emitting one of its signals, so it goes on the next turn of the event loop.
+void QtAudioPlayer::retireMediaPlayer() {
+    _player->disconnect(this);
+    _player->stop();
+    _player->deleteLater();
+    _output->deleteLater();
+    _player = nullptr;
+    _output = nullptr;
 }
 
 QCoro::Task<void> QtAudioPlayer::play() {
@@ -125,12 +147,7 @@ QCoro::Task<void> QtAudioPlayer::setVolume(double volume) {
 QCoro::Task<void> QtAudioPlayer::dispose() {
     settlePendingLoad(AudioPlayerException(-1, kInterrupted));
     if (_player) {
-        _player->disconnect(this);
-        _player->stop();
-        delete _player;
-        _player = nullptr;
-        delete _output;
-        _output = nullptr;
+        retireMediaPlayer();
     }
     co_return;
 }
@@ -154,6 +171,7 @@ void QtAudioPlayer::onMediaStatusChanged(QMediaPlayer::MediaStatus status) {
 }
 
 void QtAudioPlayer::onError(QMediaPlayer::Error error, const QString &message) {
+    _mediaPlayerFailed = true;
     const bool loaded = _player && !_player->source().isEmpty();
     emit errorOccurred(
         AudioPlayerError{static_cast<int>(error), message, loaded ? std::optional(0) : std::nullopt});

@@ -40,6 +40,8 @@ public:
 private:
     struct PendingLoad;
 
+    void attachMediaPlayer();
+    void retireMediaPlayer();
     void onMediaStatusChanged(QMediaPlayer::MediaStatus status);
     void onError(QMediaPlayer::Error error, const QString &message);
     void onDurationChanged(qint64 milliseconds);
@@ -53,4 +55,8 @@ private:
     AudioPlayerState _state;
     std::optional<std::chrono::milliseconds> _duration;
     std::shared_ptr<PendingLoad> _pendingLoad;
+    // A media player that reported an error is not given another source: its pipeline may still
+    // post errors of the failed one, which would count against the next (GStreamer reports a
+    // damaged file twice, the second time late). The next source gets a fresh media player.
+    bool _mediaPlayerFailed = false;
 };

@@ -137,7 +137,10 @@ private slots:
         QVERIFY(!venue.storage.verify(QStringLiteral("/storage/audio/b.mp3"), expires, signature, now));
         QVERIFY(
             !venue.storage.verify(url.path(), QString::number(expires.toLongLong() + 3600), signature, now));
-        QVERIFY(!venue.storage.verify(url.path(), expires, signature.left(63) + "0", now));
+        // One hex digit changed (a fixed replacement would leave a signature that ends in it whole).
+        QByteArray altered = signature;
+        altered.back() = altered.back() == '0' ? '1' : '0';
+        QVERIFY(!venue.storage.verify(url.path(), expires, altered, now));
         QVERIFY(!venue.storage.verify(url.path(), expires, QByteArray(), now));
     }
 
