@@ -117,7 +117,7 @@ double appRun(const AppServerProfile &server, qint64 trackId) {
         return -1;
     }
     PlaybackCoordinator *coordinator = player->coordinator();
-    const PlayerTrackListModel *tracks = player->tracks();
+    const TrackListModel *tracks = player->tracks();
     for (int row = 0; row < tracks->count(); ++row) {
         if (tracks->track(row)->id == trackId) {
             player->playTrack(row);

@@ -43,6 +43,22 @@
         <source>Add to favorites</source>
         <translation>إضافة إلى المفضلة</translation>
     </message>
+    <message id="controllerLoadFailed">
+        <source>The venue could not be loaded. Restart the app to try again.</source>
+        <translation>تعذّر تحميل المكان. أعد تشغيل التطبيق للمحاولة مرة أخرى.</translation>
+    </message>
+    <message id="navigationMenuTooltip">
+        <source>Open navigation menu</source>
+        <translation>فتح قائمة التنقل</translation>
+    </message>
+    <message id="clearTextTooltip">
+        <source>Delete</source>
+        <translation>حذف</translation>
+    </message>
+    <message id="actionClose">
+        <source>Close</source>
+        <translation>إغلاق</translation>
+    </message>
     <message id="controllerNowPlayingDash">
         <source>—</source>
         <translation>—</translation>

@@ -43,6 +43,22 @@
         <source>Add to favorites</source>
         <translation>Zu Favoriten hinzufügen</translation>
     </message>
+    <message id="controllerLoadFailed">
+        <source>The venue could not be loaded. Restart the app to try again.</source>
+        <translation>Der Standort konnte nicht geladen werden. Starten Sie die App neu, um es erneut zu versuchen.</translation>
+    </message>
+    <message id="navigationMenuTooltip">
+        <source>Open navigation menu</source>
+        <translation>Navigationsmenü öffnen</translation>
+    </message>
+    <message id="clearTextTooltip">
+        <source>Delete</source>
+        <translation>Löschen</translation>
+    </message>
+    <message id="actionClose">
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
     <message id="controllerNowPlayingDash">
         <source>—</source>
         <translation>—</translation>

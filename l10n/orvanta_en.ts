@@ -43,6 +43,22 @@
         <source>Add to favorites</source>
         <translation>Add to favorites</translation>
     </message>
+    <message id="controllerLoadFailed">
+        <source>The venue could not be loaded. Restart the app to try again.</source>
+        <translation>The venue could not be loaded. Restart the app to try again.</translation>
+    </message>
+    <message id="navigationMenuTooltip">
+        <source>Open navigation menu</source>
+        <translation>Open navigation menu</translation>
+    </message>
+    <message id="clearTextTooltip">
+        <source>Delete</source>
+        <translation>Delete</translation>
+    </message>
+    <message id="actionClose">
+        <source>Close</source>
+        <translation>Close</translation>
+    </message>
     <message id="controllerNowPlayingDash">
         <source>—</source>
         <translation>—</translation>

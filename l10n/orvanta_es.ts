@@ -43,6 +43,22 @@
         <source>Add to favorites</source>
         <translation>Añadir a favoritos</translation>
     </message>
+    <message id="controllerLoadFailed">
+        <source>The venue could not be loaded. Restart the app to try again.</source>
+        <translation>No se pudo cargar el local. Reinicie la aplicación para volver a intentarlo.</translation>
+    </message>
+    <message id="navigationMenuTooltip">
+        <source>Open navigation menu</source>
+        <translation>Abrir el menú de navegación</translation>
+    </message>
+    <message id="clearTextTooltip">
+        <source>Delete</source>
+        <translation>Eliminar</translation>
+    </message>
+    <message id="actionClose">
+        <source>Close</source>
+        <translation>Cerrar</translation>
+    </message>
     <message id="controllerNowPlayingDash">
         <source>—</source>
         <translation>—</translation>

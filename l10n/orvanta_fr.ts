@@ -43,6 +43,22 @@
         <source>Add to favorites</source>
         <translation>Ajouter aux favoris</translation>
     </message>
+    <message id="controllerLoadFailed">
+        <source>The venue could not be loaded. Restart the app to try again.</source>
+        <translation>Impossible de charger l’établissement. Redémarrez l’application pour réessayer.</translation>
+    </message>
+    <message id="navigationMenuTooltip">
+        <source>Open navigation menu</source>
+        <translation>Ouvrir le menu de navigation</translation>
+    </message>
+    <message id="clearTextTooltip">
+        <source>Delete</source>
+        <translation>Supprimer</translation>
+    </message>
+    <message id="actionClose">
+        <source>Close</source>
+        <translation>Fermer</translation>
+    </message>
     <message id="controllerNowPlayingDash">
         <source>—</source>
         <translation>—</translation>

@@ -43,6 +43,22 @@
         <source>Add to favorites</source>
         <translation>Ավելացնել ընտրյալներին</translation>
     </message>
+    <message id="controllerLoadFailed">
+        <source>The venue could not be loaded. Restart the app to try again.</source>
+        <translation>Չհաջողվեց բեռնել հաստատությունը։ Վերագործարկեք հավելվածը՝ նորից փորձելու համար։</translation>
+    </message>
+    <message id="navigationMenuTooltip">
+        <source>Open navigation menu</source>
+        <translation>Բացել նավիգացիայի ընտրացանկը</translation>
+    </message>
+    <message id="clearTextTooltip">
+        <source>Delete</source>
+        <translation>Ջնջել</translation>
+    </message>
+    <message id="actionClose">
+        <source>Close</source>
+        <translation>Փակել</translation>
+    </message>
     <message id="controllerNowPlayingDash">
         <source>—</source>
         <translation>—</translation>

@@ -43,6 +43,22 @@
         <source>Add to favorites</source>
         <translation>Aggiungi ai preferiti</translation>
     </message>
+    <message id="controllerLoadFailed">
+        <source>The venue could not be loaded. Restart the app to try again.</source>
+        <translation>Impossibile caricare il locale. Riavvia l’app per riprovare.</translation>
+    </message>
+    <message id="navigationMenuTooltip">
+        <source>Open navigation menu</source>
+        <translation>Apri il menu di navigazione</translation>
+    </message>
+    <message id="clearTextTooltip">
+        <source>Delete</source>
+        <translation>Elimina</translation>
+    </message>
+    <message id="actionClose">
+        <source>Close</source>
+        <translation>Chiudi</translation>
+    </message>
     <message id="controllerNowPlayingDash">
         <source>—</source>
         <translation>—</translation>

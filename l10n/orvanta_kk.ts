@@ -43,6 +43,22 @@
         <source>Add to favorites</source>
         <translation>Таңдаулыларға қосу</translation>
     </message>
+    <message id="controllerLoadFailed">
+        <source>The venue could not be loaded. Restart the app to try again.</source>
+        <translation>Мекемені жүктеу мүмкін болмады. Қайта көру үшін қолданбаны қайта іске қосыңыз.</translation>
+    </message>
+    <message id="navigationMenuTooltip">
+        <source>Open navigation menu</source>
+        <translation>Навигация мәзірін ашу</translation>
+    </message>
+    <message id="clearTextTooltip">
+        <source>Delete</source>
+        <translation>Жою</translation>
+    </message>
+    <message id="actionClose">
+        <source>Close</source>
+        <translation>Жабу</translation>
+    </message>
     <message id="controllerNowPlayingDash">
         <source>—</source>
         <translation>—</translation>

@@ -43,6 +43,22 @@
         <source>Add to favorites</source>
         <translation>Добавить в избранное</translation>
     </message>
+    <message id="controllerLoadFailed">
+        <source>The venue could not be loaded. Restart the app to try again.</source>
+        <translation>Не удалось загрузить заведение. Перезапустите приложение, чтобы попробовать снова.</translation>
+    </message>
+    <message id="navigationMenuTooltip">
+        <source>Open navigation menu</source>
+        <translation>Открыть меню навигации</translation>
+    </message>
+    <message id="clearTextTooltip">
+        <source>Delete</source>
+        <translation>Удалить</translation>
+    </message>
+    <message id="actionClose">
+        <source>Close</source>
+        <translation>Закрыть</translation>
+    </message>
     <message id="controllerNowPlayingDash">
         <source>—</source>
         <translation>—</translation>

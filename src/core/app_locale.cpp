@@ -1,6 +1,7 @@
 #include "core/app_locale.h"
 
 #include <QHash>
+#include <QVariantMap>
 
 #include <array>
 
@@ -85,4 +86,13 @@ QString localeDisplayName(QStringView code) {
 QString localeNameTextId(QStringView code) {
     const Language *language = findLanguage(code);
     return language ? QString::fromLatin1(language->nameTextId) : QString();
+}
+
+QVariantList localeChoices() {
+    QVariantList choices;
+    for (const QString &code : appLocaleOrder()) {
+        choices.append(
+            QVariantMap{{QStringLiteral("code"), code}, {QStringLiteral("name"), localeDisplayName(code)}});
+    }
+    return choices;
 }

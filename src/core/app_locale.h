@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <QVariantList>
 
 // The interface languages and the rules for naming, storing and choosing them. A locale here is
 // a language code; where a full locale name arrives ("ru_KZ", "en-GB"), only its language counts.
@@ -31,6 +32,9 @@ QString localeFromSaved(QStringView saved);
 // The language's own name ("Deutsch" for de), whatever the active language; any other code is
 // returned unchanged.
 QString localeDisplayName(QStringView code);
+
+// The languages in chooser order, each {"code", "name"} with the language's own name.
+QVariantList localeChoices();
 
 // The text id of the language's name in the active language ("localeArmenian" for hy), as the
 // login screen's language menu labels it; empty for a language that is not supported.

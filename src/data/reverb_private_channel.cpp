@@ -31,6 +31,10 @@ constexpr std::chrono::seconds kOpenTimeout = 30s;
 // A peer that does not answer the close handshake is cut off after this.
 constexpr std::chrono::seconds kCloseWait = 5s;
 
+QCoro::Task<void> disposeAndDelete(std::unique_ptr<ReverbPrivateChannel> channel) {
+    co_await channel->dispose();
+}
+
 QString frameText(const OrderedJsonObject &frame) {
     return QString::fromUtf8(frame.toJson());
 }
@@ -189,6 +193,23 @@ QCoro::Task<void> ReverbPrivateChannel::dispose() {
     _channelName.reset();
     _onEvent = nullptr;
     _onPrivateSubscribed = nullptr;
+}
+
+void ReverbPrivateChannel::retire(QPointer<ReverbPrivateChannel> channel) {
+    if (!channel) {
+        return;
+    }
+    std::unique_ptr<ReverbPrivateChannel> owned(channel.data());
+    owned->setParent(nullptr);
+    startDetached(disposeAndDelete(std::move(owned)), lcOrvantaRealtime(),
+                  QStringLiteral("closing the channel"));
+}
+
+QString ReverbPrivateChannel::describeForLog(const RealtimeConfig &config) {
+    return QStringLiteral("key=%1 · host=%2 · port=%3 · scheme=%4 · authPath=%5")
+        .arg(config.key.isEmpty() ? QStringLiteral("(empty)") : QStringLiteral("(present)"), config.host)
+        .arg(config.port)
+        .arg(config.scheme, config.authPath);
 }
 
 QString ReverbPrivateChannel::_wsScheme(const QString &scheme) {

@@ -39,6 +39,9 @@ public:
     // The realtime settings of the init payload combined with the active server profile. An
     // empty key means that no channel should be opened.
     static RealtimeConfig effectiveRealtime(const InitResponse &init);
+    // "key=(present) · host=… · port=… · scheme=… · authPath=…", for a role's log line; the key
+    // itself is never written.
+    static QString describeForLog(const RealtimeConfig &config);
 
     // Opens the channel (does nothing without a realtime key). `onPrivateSubscribed` is started
     // after each confirmed subscription, without being waited for.
@@ -47,6 +50,8 @@ public:
     // A new socket at once, with the backoff reset; for the app's return to the foreground.
     void reconnectAfterForeground();
     QCoro::Task<void> dispose();
+    // Disposes a channel that its owner lets go of, without waiting, and deletes it afterwards.
+    static void retire(QPointer<ReverbPrivateChannel> channel);
 
     // Multiplies every delay and time-out of the channel, so that tests run its clock faster.
     // The log lines keep the real values.

@@ -1,12 +1,15 @@
 // Renders the screens to PNG for review: the login screen in English, Russian and Arabic, light
 // and dark, and the feedback sheet (empty, refused, confirmed); the player's main view, drawer,
-// track information sheet and boot error, light and dark.
+// track information sheet and boot error, light and dark; the controller's main view, drawer,
+// track preview and load error against the demo service, light and dark.
 //   orvanta_screenshots <output folder>
 // Run it on a real display server (Xvfb) for faithful rendering.
 
 #include "core/preference_store.h"
+#include "devserver_fixture.h"
 #include "player_ui_harness.h"
 #include "presentation/audio/playback_coordinator.h"
+#include "support/task_runner.h"
 #include "ui_harness.h"
 
 #include <QBuffer>
@@ -137,6 +140,59 @@ bool shootPlayer(const QString &theme) {
            save(failing, QStringLiteral("player-boot-error-") + theme);
 }
 
+bool shootController(DevServerProcess &server, const QString &theme) {
+    PreferenceStore::writeString(QStringLiteral("app_locale_code"), QStringLiteral("en"));
+    PreferenceStore::writeString(QStringLiteral("app_theme_mode"), theme);
+    test_support::runTask(server.admin(QStringLiteral("/admin/reset")));
+    {
+        UiHarness app;
+        app.servers = test_support::runTask(AppServersCatalog::bootstrap(server.origin()));
+        if (!app.start() ||
+            !app.signIn(true, QStringLiteral("demo-manager"), QStringLiteral("manager-demo")) ||
+            !app.waitForItem(QStringLiteral("controllerTrackRow"), 10000)) {
+            qCritical("the controller's main view did not appear");
+            return false;
+        }
+        if (!save(app, QStringLiteral("controller-main-") + theme)) {
+            return false;
+        }
+        app.click(app.item(QStringLiteral("menuButton")));
+        if (!app.waitForItem(QStringLiteral("drawerLogout")) ||
+            !save(app, QStringLiteral("controller-drawer-") + theme)) {
+            return false;
+        }
+        app.pressKey(Qt::Key_Escape);
+        QTest::qWait(400);
+        QQuickItem *row = app.item(QStringLiteral("controllerTrackRow"));
+        app.click(app.findItem([&](QQuickItem *candidate) {
+            return candidate->objectName() == QLatin1String("trackInfoButton") &&
+                   row->isAncestorOf(candidate);
+        }));
+        if (!app.waitForItem(QStringLiteral("previewTransport"), 10000) ||
+            !save(app, QStringLiteral("controller-preview-") + theme)) {
+            return false;
+        }
+        app.pressKey(Qt::Key_Escape);
+        QTest::qWait(400);
+        app.click(app.item(QStringLiteral("menuButton")));
+        app.click(app.waitForItem(QStringLiteral("drawerLogout")));
+        if (!waitUntil([&] { return app.shell.rootScreen()->screen() == RootScreenState::Screen::Login; })) {
+            return false;
+        }
+    }
+    test_support::runTask(
+        server.admin(QStringLiteral("/admin/faults/fail"),
+                     QJsonObject{{"path", "/api/app/init"}, {"count", 2}, {"status", 503}}));
+    UiHarness failing;
+    failing.servers = test_support::runTask(AppServersCatalog::bootstrap(server.origin()));
+    const bool shown = failing.start() &&
+                       failing.signIn(true, QStringLiteral("demo-manager"), QStringLiteral("manager-demo")) &&
+                       failing.waitForItem(QStringLiteral("controllerErrorText"), 10000) &&
+                       save(failing, QStringLiteral("controller-error-") + theme);
+    test_support::runTask(server.admin(QStringLiteral("/admin/faults/clear")));
+    return shown;
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -157,5 +213,14 @@ int main(int argc, char *argv[]) {
     for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
         ok = shootPlayer(theme) && ok;
     }
-    return ok ? 0 : 1;
+    DevServerProcess server;
+    QString error;
+    if (!server.start(&error)) {
+        qCritical("the demo service did not start: %s", qPrintable(error));
+        return 1;
+    }
+    for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        ok = shootController(server, theme) && ok;
+    }
+    return server.stop() && ok ? 0 : 1;
 }

@@ -49,7 +49,7 @@ private slots:
         QTest::addColumn<bool>("pressEnter");
         QTest::addColumn<QString>("page");
         QTest::newRow("player, Enter in the password field") << false << true << "playerScreen";
-        QTest::newRow("controller, sign-in button") << true << false << "controllerPage";
+        QTest::newRow("controller, sign-in button") << true << false << "controllerScreen";
     }
 
     void signInLandsOnTheRolePage() {
@@ -88,6 +88,11 @@ private slots:
 
         QVERIFY(app.waitForItem(page));
         QCOMPARE(app.tokens->token(), QStringLiteral("t"));
+        if (controller) {
+            // Against a server that knows nothing else the controller shows why it cannot load.
+            QVERIFY(app.waitForItem(QStringLiteral("controllerErrorText")));
+            return;
+        }
         // The player boots against a server that knows nothing else and offers to log out.
         QCOMPARE(textOf(app.waitForItem(QStringLiteral("logoutButton"))), QStringLiteral("Log out"));
 

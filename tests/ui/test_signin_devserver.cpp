@@ -35,9 +35,10 @@ private slots:
         QTest::addColumn<QString>("login");
         QTest::addColumn<QString>("password");
         QTest::addColumn<int>("screen");
-        QTest::newRow("player") << false << "demo-player" << "player-demo" << int(RootScreenState::Screen::Player);
-        QTest::newRow("controller") << true << "demo-manager" << "manager-demo"
-                                    << int(RootScreenState::Screen::Controller);
+        QTest::newRow("player") << false << "demo-player"
+                                << "player-demo" << int(RootScreenState::Screen::Player);
+        QTest::newRow("controller") << true << "demo-manager"
+                                    << "manager-demo" << int(RootScreenState::Screen::Controller);
     }
 
     void signIn() {
@@ -49,17 +50,9 @@ private slots:
         UiHarness app;
         app.servers = runTask(AppServersCatalog::bootstrap(_server.origin()));
         QVERIFY(app.start());
-        QVERIFY(app.waitForItem(QStringLiteral("signInButton")));
-        if (controller) {
-            QQuickItem *segments = app.item(QStringLiteral("roleSelector"));
-            QTest::mouseClick(app.window, Qt::LeftButton, {},
-                              segments->mapToScene(QPointF(segments->width() * 0.75, segments->height() / 2)).toPoint());
-        }
-        app.typeInto(QStringLiteral("loginField"), login);
-        app.typeInto(QStringLiteral("passwordField"), password);
-        app.pressKey(Qt::Key_Return);
 
-        QVERIFY(waitUntil([&] { return int(app.shell.rootScreen()->screen()) == screen; }, 10000));
+        QVERIFY(app.signIn(controller, login, password));
+        QCOMPARE(int(app.shell.rootScreen()->screen()), screen);
         QVERIFY(app.tokens->token().has_value());
         QCOMPARE(AppRoleStore::read(), controller ? QStringLiteral("controller") : QStringLiteral("player"));
     }

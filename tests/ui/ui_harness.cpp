@@ -84,6 +84,25 @@ bool UiHarness::start() {
     });
 }
 
+bool UiHarness::signIn(bool controller, const QString &login, const QString &password) {
+    if (!waitForItem(QStringLiteral("signInButton"))) {
+        return false;
+    }
+    if (controller) {
+        // The right half of the segmented role selector.
+        QQuickItem *segments = item(QStringLiteral("roleSelector"));
+        QTest::mouseClick(
+            window, Qt::LeftButton, {},
+            segments->mapToScene(QPointF(segments->width() * 0.75, segments->height() / 2)).toPoint());
+    }
+    typeInto(QStringLiteral("loginField"), login);
+    typeInto(QStringLiteral("passwordField"), password);
+    pressKey(Qt::Key_Return);
+    const RootScreenState::Screen role =
+        controller ? RootScreenState::Screen::Controller : RootScreenState::Screen::Player;
+    return waitUntil([&] { return shell.rootScreen()->screen() == role; }, 10000);
+}
+
 QQuickItem *WindowDriver::item(const QString &objectName) const {
     if (!window) {
         return nullptr;

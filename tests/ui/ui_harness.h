@@ -52,6 +52,10 @@ public:
     // Loads the window, restores its bounds, activates Server A and runs the app; true once
     // the root screen has settled on a screen other than the progress page.
     bool start();
+
+    // Signs in through the login screen in the given role (Enter in the password field); true
+    // once the root screen shows that role's screen.
+    bool signIn(bool controller, const QString &login, const QString &password);
 };
 
 // Waits with the event loop turning until `condition` holds.

@@ -4,10 +4,10 @@
 
 #include "data/api_client.h"
 #include "data/player_volume_store.h"
-#include "domain/repositories/auth_repository.h"
 #include "player_screen_state.h"
 #include "presentation/audio/playback_coordinator.h"
 #include "support/captured_log.h"
+#include "support/fake_auth_repository.h"
 #include "support/loopback_http_server.h"
 #include "support/memory_token_store.h"
 #include "support/playback/audio_fixtures.h"
@@ -29,20 +29,6 @@ using test_support::runTask;
 namespace {
 
 const QString kChannel = QStringLiteral("private-locations.7.player-commands");
-
-class FakeAuth final : public AuthRepository {
-public:
-    int logouts = 0;
-    QCoro::Task<LoginResponse> login(LoginAppRole, QString, QString) override {
-        throw std::logic_error("not used");
-    }
-    QCoro::Task<void> logout() override {
-        ++logouts;
-        co_return;
-    }
-    QCoro::Task<bool> hasToken() override { co_return true; }
-    QCoro::Task<QString> sendFeedback(QString, QString, QString) override { co_return QString(); }
-};
 
 PlayerTrackPayload remoteTrack(qint64 id) {
     return track(id, QStringLiteral("http://127.0.0.1:9/audio/%1.mp3").arg(id), 200,
@@ -93,7 +79,7 @@ class TestPlayerScreenState : public QObject {
     Q_OBJECT
 
     std::unique_ptr<FakePlayerRepository> _repository;
-    FakeAuth _auth;
+    FakeAuthRepository _auth;
     FakeAudioPlayer *_audio = nullptr;
     std::unique_ptr<PlayerScreenState> _state;
     int _logouts = 0;
@@ -384,6 +370,24 @@ private slots:
         QCOMPARE(_state->coordinator()->currentTrackId(), std::optional<qint64>(77));
     }
 
+    // The sender learns the venue's new state at once, not a sync period later: every change a
+    // command makes is reported as it happens.
+    void anAppliedCommandIsReportedAtOnce() {
+        useRealtime();
+        _repository->initResponse.config.playerStatePushIntervalSeconds = 600;
+        QVERIFY(boot());
+        QVERIFY(subscribed());
+        QTRY_VERIFY(!_repository->syncs.isEmpty());
+        QTest::qWait(50);
+        const qsizetype syncs = _repository->syncs.size();
+
+        sendCommand(command(21, "set_volume", {{"volume", 0.25}}));
+
+        QTRY_COMPARE(_repository->acks.size(), 1);
+        QTRY_VERIFY(_repository->syncs.size() > syncs);
+        QCOMPARE(_repository->syncs.last().volume, 0.25);
+    }
+
     void foregroundReconnectsWithoutAnExtraSync() {
         useRealtime();
         QVERIFY(boot());
@@ -448,10 +452,8 @@ private slots:
 
         _state->playTrack(1);
         QTRY_COMPARE(_state->coordinator()->currentTrackId(), std::optional<qint64>(2));
-        QTRY_VERIFY(
-            _state->tracks()->data(_state->tracks()->index(1), PlayerTrackListModel::CurrentRole).toBool());
-        QVERIFY(
-            !_state->tracks()->data(_state->tracks()->index(0), PlayerTrackListModel::CurrentRole).toBool());
+        QTRY_VERIFY(_state->tracks()->data(_state->tracks()->index(1), TrackListModel::CurrentRole).toBool());
+        QVERIFY(!_state->tracks()->data(_state->tracks()->index(0), TrackListModel::CurrentRole).toBool());
 
         QSignalSpy messages(_state.get(), &PlayerScreenState::message);
         _state->playTrack(2); // unknown to the server: 404

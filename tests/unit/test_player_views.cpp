@@ -10,6 +10,7 @@
 #include "support/playback/fake_audio_player.h"
 #include "support/playback/fake_player_repository.h"
 #include "support/task_runner.h"
+#include "track_meta_line.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -209,8 +209,11 @@ private slots:
         RootFixture fixture(QStringLiteral("tok"));
         QVERIFY(fixture.start());
         QCOMPARE(fixture.root->screen(), RootScreenState::Screen::Controller);
+        ControllerScreenState *controller = fixture.root->controllerScreen();
+        QVERIFY(controller);
+        controller->start();
 
-        fixture.root->logOut();
+        controller->logout();
 
         QTRY_COMPARE(fixture.root->screen(), RootScreenState::Screen::Login);
         QCOMPARE(fixture.server.requestsTo(QStringLiteral("/api/auth/logout")).size(), 1);
@@ -218,7 +221,7 @@ private slots:
         QVERIFY(!AppRoleStore::read());
         QVERIFY(fixture.root->loginScreen());
         QCOMPARE(fixture.root->loginScreen()->login(), QString());
-        QVERIFY(!fixture.root->loggingOut());
+        QVERIFY(!fixture.root->controllerScreen());
     }
 };
 

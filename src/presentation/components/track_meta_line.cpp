@@ -21,3 +21,11 @@ QString controllerTrackMetaLine(const PlaylistTrackSummary &track) {
     }
     return parts.join(QStringLiteral(" · "));
 }
+
+QString formatDuration(std::chrono::milliseconds duration) {
+    if (duration.count() < 0) {
+        return QStringLiteral("0:00");
+    }
+    const qint64 seconds = std::chrono::duration_cast<std::chrono::seconds>(duration).count();
+    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}

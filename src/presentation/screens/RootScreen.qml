@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Orvanta
 
-// Sign-in, the player screen or the controller's page, as the root screen's state decides.
+// Sign-in, the player screen or the controller screen, as the root screen's state decides.
 Loader {
     id: rootScreen
 
@@ -17,7 +17,7 @@ Loader {
         case RootScreenState.Player:
             return player
         default:
-            return rolePage
+            return controller
         }
     }
 
@@ -42,9 +42,9 @@ Loader {
         }
     }
     Component {
-        id: rolePage
-        RolePage {
-            root: rootScreen.screenState
+        id: controller
+        ControllerScreen {
+            screenState: rootScreen.screenState.controllerScreen
         }
     }
 }

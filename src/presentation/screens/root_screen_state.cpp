@@ -101,26 +101,6 @@ QCoro::Task<void> RootScreenState::_onLoginServerChanged(AppServerProfile profil
     rebuild(false, false, std::nullopt);
 }
 
-void RootScreenState::logOut() {
-    if (_loggingOut) {
-        return;
-    }
-    startDetached(runLogOut(), lcOrvanta(), QStringLiteral("signing out"));
-}
-
-QCoro::Task<void> RootScreenState::runLogOut() {
-    QPointer<RootScreenState> guard(this);
-    _loggingOut = true;
-    emit loggingOutChanged();
-    co_await _auth.logout();
-    if (!guard) {
-        co_return;
-    }
-    _loggingOut = false;
-    emit loggingOutChanged();
-    onSignedOut();
-}
-
 void RootScreenState::onSignedOut() {
     rebuild(false, false, std::nullopt);
 }
@@ -156,30 +136,36 @@ void RootScreenState::rebuild(bool loading, bool signedIn, std::optional<QString
         leaving = std::exchange(_loginScreen, nullptr);
     }
 
-    // The player screen starts afresh whenever it is entered and is disposed when it is left.
-    PlayerScreenState *leavingPlayer = nullptr;
-    if (after == Screen::Player && before != Screen::Player) {
-        QPointer<RootScreenState> guard(this);
-        _playerScreen = new PlayerScreenState(
-            &_auth, &_playerRepo, _makeAudioPlayer,
-            [guard] {
-                if (guard) {
-                    guard->onSignedOut();
-                }
-            },
-            this);
-    } else if (after != Screen::Player) {
-        leavingPlayer = std::exchange(_playerScreen, nullptr);
+    // A role screen starts afresh whenever it is entered and is disposed when it is left.
+    QPointer<RootScreenState> guard(this);
+    const auto signedOut = [guard] {
+        if (guard) {
+            guard->onSignedOut();
+        }
+    };
+    QObject *leavingRole = nullptr;
+    if (before != after && (before == Screen::Player || before == Screen::Controller)) {
+        if (PlayerScreenState *player = std::exchange(_playerScreen, nullptr)) {
+            player->dispose();
+            leavingRole = player;
+        }
+        if (ControllerScreenState *controller = std::exchange(_controllerScreen, nullptr)) {
+            controller->dispose();
+            leavingRole = controller;
+        }
     }
-    if (leavingPlayer) {
-        leavingPlayer->dispose();
+    if (before != after && after == Screen::Player) {
+        _playerScreen = new PlayerScreenState(&_auth, &_playerRepo, _makeAudioPlayer, signedOut, this);
+    } else if (before != after && after == Screen::Controller) {
+        _controllerScreen =
+            new ControllerScreenState(&_auth, &_playerRepo, _makeAudioPlayer, signedOut, this);
     }
     emit screenChanged();
     // The view lets go of them during the screenChanged handlers.
     if (leaving) {
         leaving->deleteLater();
     }
-    if (leavingPlayer) {
-        leavingPlayer->deleteLater();
+    if (leavingRole) {
+        leavingRole->deleteLater();
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controller/controller_screen_state.h"
 #include "data/app_server_directory.h"
 #include "data/repositories/auth_repository_impl.h"
 #include "data/repositories/player_repository_impl.h"
@@ -28,13 +29,15 @@ class RootScreenState : public QObject {
     Q_PROPERTY(LoginScreenState *loginScreen READ loginScreen NOTIFY screenChanged)
     // The state of the player screen while it is shown, otherwise null.
     Q_PROPERTY(PlayerScreenState *playerScreen READ playerScreen NOTIFY screenChanged)
-    Q_PROPERTY(bool loggingOut READ loggingOut NOTIFY loggingOutChanged)
+    // The state of the controller screen while it is shown, otherwise null.
+    Q_PROPERTY(ControllerScreenState *controllerScreen READ controllerScreen NOTIFY screenChanged)
 
 public:
     enum class Screen { Loading, Login, Player, Controller };
     Q_ENUM(Screen)
 
-    // `makeAudioPlayer` makes the player screen's audio player; by default one on Qt Multimedia.
+    // `makeAudioPlayer` makes the audio players of the player screen and of the controller's
+    // track preview; by default ones on Qt Multimedia.
     RootScreenState(ApiClient *api, AppServersCatalog catalog, QObject *parent = nullptr,
                     PlayerScreenState::AudioPlayerFactory makeAudioPlayer = {});
     ~RootScreenState() override;
@@ -46,25 +49,21 @@ public:
     QString appRole() const { return _appRole.value_or(QString()); }
     LoginScreenState *loginScreen() const { return _loginScreen; }
     PlayerScreenState *playerScreen() const { return _playerScreen; }
-    bool loggingOut() const { return _loggingOut; }
+    ControllerScreenState *controllerScreen() const { return _controllerScreen; }
 
     AuthRepositoryImpl *auth() { return &_auth; }
     PlayerRepositoryImpl *playerRepo() { return &_playerRepo; }
 
-    // Signs out through the server, then back to the login screen.
-    Q_INVOKABLE void logOut();
     // Called by a role screen once its sign-out has completed.
     void onSignedOut();
 
 signals:
     void screenChanged();
-    void loggingOutChanged();
 
 private:
     QCoro::Task<void> _hydrate();
     void _onLoggedIn();
     QCoro::Task<void> _onLoginServerChanged(AppServerProfile profile);
-    QCoro::Task<void> runLogOut();
     void rebuild(bool loading, bool signedIn, std::optional<QString> appRole);
 
     ApiClient *_api;
@@ -74,8 +73,8 @@ private:
     bool _loading = true;
     bool _signedIn = false;
     std::optional<QString> _appRole;
-    bool _loggingOut = false;
     LoginScreenState *_loginScreen = nullptr;
     PlayerScreenState::AudioPlayerFactory _makeAudioPlayer;
     PlayerScreenState *_playerScreen = nullptr;
+    ControllerScreenState *_controllerScreen = nullptr;
 };

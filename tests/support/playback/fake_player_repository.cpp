@@ -131,18 +131,31 @@ QCoro::Task<void> FakePlayerRepository::ackRemoteCommands(QList<qint64> ids) {
         });
     }
 }
-QCoro::Task<void> FakePlayerRepository::postRemoteCommand(QString, QJsonObject) {
-    notUsed();
+QCoro::Task<void> FakePlayerRepository::postRemoteCommand(QString type, QJsonObject payload) {
+    co_await enter(QStringLiteral("postRemoteCommand"), QStringLiteral("postRemoteCommand:") + type);
+    postedCommands << QJsonObject{{QStringLiteral("type"), type}, {QStringLiteral("payload"), payload}};
 }
+
 QCoro::Task<std::optional<QJsonObject>> FakePlayerRepository::fetchRemoteState() {
-    notUsed();
+    co_await enter(QStringLiteral("fetchRemoteState"), QStringLiteral("fetchRemoteState"));
+    co_return std::optional<QJsonObject>(remoteState); // a copy: co_return of a member moves from it
 }
-QCoro::Task<PlaylistPayload> FakePlayerRepository::fetchPlaylistTracks(qint64) {
-    notUsed();
+
+QCoro::Task<PlaylistPayload> FakePlayerRepository::fetchPlaylistTracks(qint64 playlistId) {
+    co_await enter(QStringLiteral("fetchPlaylistTracks"),
+                   QStringLiteral("fetchPlaylistTracks:%1").arg(playlistId));
+    if (!playlistsById.contains(playlistId)) {
+        throw httpError(404, QStringLiteral("/api/app/playlists/%1/tracks").arg(playlistId));
+    }
+    co_return playlistsById.value(playlistId);
 }
+
 QCoro::Task<PlaylistPayload> FakePlayerRepository::fetchAutoplayTracksCatalog() {
-    notUsed();
+    co_await enter(QStringLiteral("fetchAutoplayTracksCatalog"),
+                   QStringLiteral("fetchAutoplayTracksCatalog"));
+    co_return PlaylistPayload(autoplayCatalog);
 }
+
 QCoro::Task<void> FakePlayerRepository::reorderPlaylistTracks(qint64, QList<qint64>) {
     notUsed();
 }

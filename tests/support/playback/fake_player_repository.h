@@ -11,7 +11,7 @@
 #include <functional>
 #include <map>
 
-// A scripted PlayerRepository for the playback engine and the player screen: it answers the player's calls
+// A scripted PlayerRepository for the playback engine and the two role screens: it answers their calls
 // from what the test has set, records every call ("nextTrack", "selectPlaylist:12", "heartbeat:playing:5",
 // ...), can fail a call with a given error and can hold a call until the test releases it.
 class FakePlayerRepository final : public QObject, public PlayerRepository {
@@ -37,6 +37,14 @@ public:
     bool keepAcknowledged = false;
     // Every acknowledgement, in order.
     QList<QList<qint64>> acks;
+    // The controller's calls. The venue's remote state as fetchRemoteState answers it.
+    std::optional<QJsonObject> remoteState;
+    // Answers of fetchPlaylistTracks; an unknown id fails with a 404.
+    QHash<qint64, PlaylistPayload> playlistsById;
+    PlaylistPayload autoplayCatalog;
+    // Every remote command posted, in order: {"type", "payload"}.
+    QList<QJsonObject> postedCommands;
+
     // What broadcastHttp() hands to the realtime channel.
     HttpClient *http = nullptr;
 
@@ -59,12 +67,12 @@ public:
     QCoro::Task<PlayerSyncResult> playerSync(PlayerSyncState state) override;
     QCoro::Task<QList<QJsonObject>> fetchPendingRemoteCommands() override;
     QCoro::Task<void> ackRemoteCommands(QList<qint64> ids) override;
-
-    // Not used by the player: they fail.
     QCoro::Task<void> postRemoteCommand(QString type, QJsonObject payload = {}) override;
     QCoro::Task<std::optional<QJsonObject>> fetchRemoteState() override;
     QCoro::Task<PlaylistPayload> fetchPlaylistTracks(qint64 playlistId) override;
     QCoro::Task<PlaylistPayload> fetchAutoplayTracksCatalog() override;
+
+    // Not used by the role screens yet: they fail.
     QCoro::Task<void> reorderPlaylistTracks(qint64 playlistId, QList<qint64> trackIds) override;
     QCoro::Task<void> disablePlaylistTrack(qint64 playlistId, qint64 trackId) override;
     QCoro::Task<void> enablePlaylistTrack(qint64 playlistId, qint64 trackId) override;

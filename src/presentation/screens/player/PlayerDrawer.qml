@@ -23,55 +23,6 @@ Drawer {
         color: Qt.alpha(drawer.colors.scrim.valid ? drawer.colors.scrim : "black", 0.32)
     }
 
-    // A row of the drawer: leading icon, title and an optional subtitle.
-    component DrawerRow: ItemDelegate {
-        id: entry
-        property string iconSource
-        property string subtitle
-        property bool current: false
-        Layout.fillWidth: true
-        leftPadding: 20
-        rightPadding: 16
-        background: Rectangle {
-            color: entry.current ? drawer.colors.secondaryContainer : "transparent"
-            Rectangle {
-                anchors.fill: parent
-                color: drawer.colors.onSurface
-                opacity: entry.pressed ? 0.10 : entry.hovered ? 0.05 : 0
-            }
-        }
-        contentItem: RowLayout {
-            spacing: 16
-            IconImage {
-                sourceSize: Qt.size(24, 24)
-                source: entry.iconSource
-                color: entry.current ? drawer.colors.onSecondaryContainer : drawer.colors.onSurfaceVariant
-            }
-            ColumnLayout {
-                Layout.fillWidth: true
-                spacing: 0
-                Label {
-                    Layout.fillWidth: true
-                    text: entry.text
-                    color: entry.current ? drawer.colors.onSecondaryContainer : drawer.colors.onSurface
-                    font.pixelSize: OrvantaApp.theme.fontSize(16)
-                    font.weight: entry.current ? Font.DemiBold : Font.Normal
-                    wrapMode: Text.Wrap
-                    maximumLineCount: 2
-                    elide: Text.ElideRight
-                }
-                Label {
-                    visible: entry.subtitle.length > 0
-                    Layout.fillWidth: true
-                    text: entry.subtitle
-                    color: drawer.colors.onSurfaceVariant
-                    font.pixelSize: OrvantaApp.theme.fontSize(14)
-                    elide: Text.ElideRight
-                }
-            }
-        }
-    }
-
     ColumnLayout {
         anchors.fill: parent
         spacing: 0

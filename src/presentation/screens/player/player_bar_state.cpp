@@ -1,5 +1,6 @@
 #include "player_bar_state.h"
 
+#include "components/track_meta_line.h"
 #include "core/api_error_formatter.h"
 #include "core/app_debug.h"
 #include "core/detached_task.h"

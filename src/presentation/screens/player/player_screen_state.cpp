@@ -39,10 +39,6 @@ QCoro::Task<void> retireEngine(std::unique_ptr<PlaybackCoordinator> coordinator,
     audioPlayer.reset();
 }
 
-QCoro::Task<void> retireChannel(std::unique_ptr<ReverbPrivateChannel> channel) {
-    co_await channel->dispose();
-}
-
 QString commandIdText(const QJsonObject &command) {
     const std::optional<qint64> id = remoteCommandId(command);
     return id ? QString::number(*id) : QStringLiteral("null");
@@ -153,13 +149,7 @@ void PlayerScreenState::dispose() {
     _disposed = true;
     disconnect(_lifecycle);
     _syncTimer.stop();
-    if (_channel) {
-        std::unique_ptr<ReverbPrivateChannel> channel(_channel.data());
-        channel->setParent(nullptr);
-        _channel = nullptr;
-        startDetached(retireChannel(std::move(channel)), lcOrvanta(),
-                      QStringLiteral("closing the realtime channel"));
-    }
+    ReverbPrivateChannel::retire(std::exchange(_channel, nullptr));
     if (_coordinator) {
         startDetached(retireEngine(std::move(_coordinator), std::move(_audioPlayer)), lcOrvanta(),
                       QStringLiteral("stopping the player"));
@@ -191,12 +181,7 @@ void PlayerScreenState::setVolumeHold(bool hold) {
 }
 
 QVariantList PlayerScreenState::languages() {
-    QVariantList languages;
-    for (const QString &code : appLocaleOrder()) {
-        languages.append(
-            QVariantMap{{QStringLiteral("code"), code}, {QStringLiteral("name"), localeDisplayName(code)}});
-    }
-    return languages;
+    return localeChoices();
 }
 
 std::optional<std::chrono::milliseconds> PlayerScreenState::syncPeriod() const {
@@ -324,11 +309,8 @@ QCoro::Task<void> PlayerScreenState::_wirePlayerRealtime() {
     }
     const InitResponse init = *_coordinator->initPayload();
     const RealtimeConfig config = ReverbPrivateChannel::effectiveRealtime(init);
-    AppDebug::logRealtime(
-        QStringLiteral("player realtime config · key=%1 · host=%2 · port=%3 · scheme=%4 · authPath=%5")
-            .arg(config.key.isEmpty() ? QStringLiteral("(empty)") : QStringLiteral("(present)"), config.host)
-            .arg(config.port)
-            .arg(config.scheme, config.authPath));
+    AppDebug::logRealtime(QStringLiteral("player realtime config · ") +
+                          ReverbPrivateChannel::describeForLog(config));
     if (config.key.isEmpty()) {
         co_return;
     }

@@ -3,10 +3,10 @@
 #include "data/reverb_private_channel.h"
 #include "drawer_playlist_model.h"
 #include "player_bar_state.h"
-#include "player_track_list_model.h"
 #include "player_view_values.h"
 #include "player_volume_rail_state.h"
 #include "remote_command_record.h"
+#include "track_list_model.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -59,7 +59,7 @@ class PlayerScreenState : public QObject {
     Q_PROPERTY(bool loggingOut READ loggingOut NOTIFY changed)
     // The volume rail is held: the page does not scroll.
     Q_PROPERTY(bool volumeHold READ volumeHold WRITE setVolumeHold NOTIFY volumeHoldChanged)
-    Q_PROPERTY(PlayerTrackListModel *tracks READ tracks CONSTANT)
+    Q_PROPERTY(TrackListModel *tracks READ tracks CONSTANT)
     Q_PROPERTY(DrawerPlaylistModel *drawerPlaylists READ drawerPlaylists CONSTANT)
     Q_PROPERTY(PlayerBarState *bar READ bar CONSTANT)
     Q_PROPERTY(PlayerVolumeRailState *volumeRail READ volumeRail CONSTANT)
@@ -92,7 +92,7 @@ public:
     bool loggingOut() const { return _loggingOut; }
     bool volumeHold() const { return _volumeHold; }
     void setVolumeHold(bool hold);
-    PlayerTrackListModel *tracks() { return &_tracks; }
+    TrackListModel *tracks() { return &_tracks; }
     DrawerPlaylistModel *drawerPlaylists() { return &_drawerPlaylists; }
     PlayerBarState *bar() { return &_bar; }
     PlayerVolumeRailState *volumeRail() { return &_volumeRail; }
@@ -177,7 +177,7 @@ private:
     QByteArray _coverBytes;
     QString _coverSource;
 
-    PlayerTrackListModel _tracks;
+    TrackListModel _tracks;
     DrawerPlaylistModel _drawerPlaylists;
     PlayerBarState _bar;
     PlayerVolumeRailState _volumeRail;

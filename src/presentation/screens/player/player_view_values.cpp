@@ -6,14 +6,6 @@
 
 #include <algorithm>
 
-QString formatDuration(std::chrono::milliseconds duration) {
-    if (duration.count() < 0) {
-        return QStringLiteral("0:00");
-    }
-    const qint64 seconds = std::chrono::duration_cast<std::chrono::seconds>(duration).count();
-    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
-}
-
 QString drawerPlaylistRowTitle(const PlaylistOption &entry) {
     return entry.isAuto ? qtTrId("playbackAutoTitle") : entry.name;
 }

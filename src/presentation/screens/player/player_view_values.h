@@ -13,9 +13,6 @@
 // What the player screen's views show, worked out from the records they come from. Texts with a
 // key are read from the installed interface texts at the time of the call.
 
-// Minutes (not limited to 59) and two-digit seconds, "75:03"; a negative duration is "0:00".
-QString formatDuration(std::chrono::milliseconds duration);
-
 // The title of a drawer entry: "Autoplay" for the auto entry, otherwise its name.
 QString drawerPlaylistRowTitle(const PlaylistOption &entry);
 

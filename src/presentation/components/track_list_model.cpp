@@ -1,13 +1,12 @@
-#include "player_track_list_model.h"
+#include "track_list_model.h"
 
-#include "components/track_meta_line.h"
-#include "player_view_values.h"
+#include "track_meta_line.h"
 
-int PlayerTrackListModel::rowCount(const QModelIndex &parent) const {
+int TrackListModel::rowCount(const QModelIndex &parent) const {
     return parent.isValid() ? 0 : count();
 }
 
-QVariant PlayerTrackListModel::data(const QModelIndex &index, int role) const {
+QVariant TrackListModel::data(const QModelIndex &index, int role) const {
     const PlaylistTrackSummary *row = track(index.row());
     if (!row) {
         return {};
@@ -27,18 +26,20 @@ QVariant PlayerTrackListModel::data(const QModelIndex &index, int role) const {
         return row->isFavorite;
     case CurrentRole:
         return _currentTrackId == row->id;
+    case PlayingRole:
+        return _playing && _currentTrackId == row->id;
     default:
         return {};
     }
 }
 
-QHash<int, QByteArray> PlayerTrackListModel::roleNames() const {
-    return {{TrackIdRole, "trackId"},   {TitleRole, "title"}, {SubtitleRole, "subtitle"},
-            {DurationRole, "duration"}, {ReadyRole, "ready"}, {FavoriteRole, "favorite"},
-            {CurrentRole, "current"}};
+QHash<int, QByteArray> TrackListModel::roleNames() const {
+    return {{TrackIdRole, "trackId"},   {TitleRole, "title"},    {SubtitleRole, "subtitle"},
+            {DurationRole, "duration"}, {ReadyRole, "ready"},    {FavoriteRole, "favorite"},
+            {CurrentRole, "current"},   {PlayingRole, "playing"}};
 }
 
-void PlayerTrackListModel::setTracks(const QList<PlaylistTrackSummary> &tracks) {
+void TrackListModel::setTracks(const QList<PlaylistTrackSummary> &tracks) {
     if (tracks == _tracks) {
         return;
     }
@@ -51,16 +52,17 @@ void PlayerTrackListModel::setTracks(const QList<PlaylistTrackSummary> &tracks) 
     }
 }
 
-void PlayerTrackListModel::setCurrentTrackId(std::optional<qint64> trackId) {
-    if (trackId == _currentTrackId) {
+void TrackListModel::setCurrentTrackId(std::optional<qint64> trackId, bool playing) {
+    if (trackId == _currentTrackId && playing == _playing) {
         return;
     }
     _currentTrackId = trackId;
+    _playing = playing;
     if (!_tracks.isEmpty()) {
-        emit dataChanged(index(0), index(count() - 1), {CurrentRole});
+        emit dataChanged(index(0), index(count() - 1), {CurrentRole, PlayingRole});
     }
 }
 
-const PlaylistTrackSummary *PlayerTrackListModel::track(int row) const {
+const PlaylistTrackSummary *TrackListModel::track(int row) const {
     return row >= 0 && row < count() ? &_tracks.at(row) : nullptr;
 }

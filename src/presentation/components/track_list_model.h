@@ -8,11 +8,11 @@
 
 #include <optional>
 
-// The track rows of the player screen: the playlist's tracks, the one that is loaded marked current.
-class PlayerTrackListModel : public QAbstractListModel {
+// Track rows of a playlist, the current one marked (and whether it plays).
+class TrackListModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("Owned by the player screen")
+    QML_UNCREATABLE("Owned by a screen state")
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
@@ -26,6 +26,8 @@ public:
         ReadyRole,
         FavoriteRole,
         CurrentRole,
+        // Current and playing.
+        PlayingRole,
     };
 
     using QAbstractListModel::QAbstractListModel;
@@ -37,7 +39,7 @@ public:
 
     // Replaces the rows unless they are the same.
     void setTracks(const QList<PlaylistTrackSummary> &tracks);
-    void setCurrentTrackId(std::optional<qint64> trackId);
+    void setCurrentTrackId(std::optional<qint64> trackId, bool playing = false);
     const PlaylistTrackSummary *track(int row) const;
 
 signals:
@@ -46,4 +48,5 @@ signals:
 private:
     QList<PlaylistTrackSummary> _tracks;
     std::optional<qint64> _currentTrackId;
+    bool _playing = false;
 };

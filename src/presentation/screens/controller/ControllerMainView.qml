@@ -1,0 +1,422 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Orvanta
+
+// The main view of the controller: under a pinned top bar (venue name, online indicator) one
+// scrolling list with what the venue plays, the transport and volume controls, the playlist
+// selector, the search field and the tracks. A playlist opened from the drawer takes the list's
+// place. The drawer holds the playlists, appearance, language and logging out.
+Item {
+    id: view
+
+    required property ControllerScreenState screenState
+    readonly property themeColors colors: OrvantaApp.theme.colors
+    readonly property int topBarHeight: 56
+
+    objectName: "controllerMainView"
+
+    function scrollToTop() {
+        scrollAnimation.to = list.originY
+        scrollAnimation.restart()
+    }
+
+    // The sheet's closing ends the preview, and with it its sound.
+    function openPreview(row) {
+        screenState.openPreview(row)
+        const sheet = Sheets.showControllerBottomSheet(view, previewSheet, 0.5, 0.7, 0.5)
+        sheet.closed.connect(() => view.screenState.closePreview())
+    }
+
+    component SectionTitle: Label {
+        width: ListView.view ? ListView.view.width : implicitWidth
+        leftPadding: 20
+        rightPadding: 20
+        topPadding: 16
+        bottomPadding: 8
+        color: view.colors.onSurface
+        font.pixelSize: OrvantaApp.theme.fontSize(16)
+        font.weight: Font.Medium
+    }
+
+    ListView {
+        id: list
+        objectName: "controllerList"
+        anchors.fill: parent
+        visible: !view.screenState.browsing
+        boundsBehavior: Flickable.StopAtBounds
+        model: view.screenState.tracks
+        ScrollBar.vertical: ScrollBar {}
+
+        header: ColumnLayout {
+            width: list.width
+            spacing: 0
+
+            Item {
+                Layout.preferredHeight: view.topBarHeight + 16
+            }
+            Label {
+                objectName: "nowPlaying"
+                Layout.fillWidth: true
+                leftPadding: 20
+                rightPadding: 20
+                text: view.screenState.nowPlayingText
+                color: view.colors.onSurface
+                font.pixelSize: OrvantaApp.theme.fontSize(16)
+                font.weight: Font.DemiBold
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+            }
+            RowLayout {
+                Layout.alignment: Qt.AlignHCenter
+                Layout.topMargin: 16
+                spacing: 20
+                IconButton {
+                    objectName: "previousButton"
+                    look: "tonal"
+                    implicitWidth: 44
+                    implicitHeight: 44
+                    iconSource: "image://assets/icons/skip_previous.svg"
+                    tooltip: qsTrId("playerPreviousTooltip")
+                    onClicked: view.screenState.previous()
+                }
+                IconButton {
+                    objectName: "playPauseButton"
+                    look: "filled"
+                    implicitWidth: 64
+                    implicitHeight: 64
+                    iconSize: 40
+                    iconSource: view.screenState.playing ? "image://assets/icons/pause.svg"
+                                                         : "image://assets/icons/play_arrow.svg"
+                    tooltip: view.screenState.playing ? qsTrId("actionPause") : qsTrId("actionPlay")
+                    onClicked: view.screenState.playOrPause()
+                }
+                IconButton {
+                    objectName: "nextButton"
+                    look: "tonal"
+                    implicitWidth: 44
+                    implicitHeight: 44
+                    iconSource: "image://assets/icons/skip_next.svg"
+                    tooltip: qsTrId("playerNextTooltip")
+                    onClicked: view.screenState.next()
+                }
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.leftMargin: 12
+                Layout.rightMargin: 12
+                Layout.topMargin: 8
+                spacing: 0
+                IconButton {
+                    objectName: "volumeMinButton"
+                    iconSource: "image://assets/icons/volume_off.svg"
+                    tooltip: qsTrId("controllerVolumeMinTooltip")
+                    onClicked: view.screenState.setMinimumVolume()
+                }
+                Slider {
+                    id: volumeSlider
+                    objectName: "volumeSlider"
+                    Layout.fillWidth: true
+                    from: 0
+                    to: 1
+                    Accessible.name: qsTrId("controllerVolumeMaxTooltip")
+                    onMoved: view.screenState.moveVolume(value)
+                    onPressedChanged: if (!pressed) view.screenState.releaseVolume(value)
+                    // The state's volume, except while the user holds the handle.
+                    Binding on value {
+                        when: !volumeSlider.pressed
+                        value: view.screenState.shownVolume
+                    }
+                }
+                IconButton {
+                    objectName: "volumeMaxButton"
+                    iconSource: "image://assets/icons/volume_up.svg"
+                    tooltip: qsTrId("controllerVolumeMaxTooltip")
+                    onClicked: view.screenState.setMaximumVolume()
+                }
+            }
+            SectionTitle {
+                Layout.fillWidth: true
+                text: qsTrId("controllerPlaylistOnVenue")
+            }
+            ComboBox {
+                id: selector
+                objectName: "playlistSelector"
+                Layout.fillWidth: true
+                Layout.leftMargin: 20
+                Layout.rightMargin: 20
+                model: [qsTrId("playbackAutoTitle")].concat(view.screenState.playlists.map(entry => entry.name))
+                currentIndex: view.screenState.selectorIndex
+                Accessible.name: qsTrId("controllerPlaylistOnVenue")
+                onActivated: index => {
+                    view.screenState.choosePlaylist(index)
+                    // Always what the state holds, whatever the click did to the index.
+                    currentIndex = Qt.binding(() => view.screenState.selectorIndex)
+                }
+            }
+            SectionTitle {
+                Layout.fillWidth: true
+                text: qsTrId("controllerTracksTitle")
+            }
+            TextField {
+                id: search
+                objectName: "trackSearch"
+                visible: view.screenState.hasShownPlaylist
+                Layout.fillWidth: true
+                Layout.leftMargin: 20
+                Layout.rightMargin: 20
+                placeholderText: qsTrId("controllerTrackSearchHint")
+                text: view.screenState.searchText
+                rightPadding: clearSearch.visible ? clearSearch.width + 8 : 12
+                onTextEdited: view.screenState.searchText = text
+                IconButton {
+                    id: clearSearch
+                    objectName: "clearSearchButton"
+                    visible: search.text.length > 0
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    iconSource: "image://assets/icons/close.svg"
+                    tooltip: qsTrId("clearTextTooltip")
+                    onClicked: view.screenState.searchText = ""
+                }
+            }
+            Label {
+                objectName: "selectPlaylistHint"
+                visible: !view.screenState.hasShownPlaylist
+                Layout.fillWidth: true
+                padding: 20
+                text: qsTrId("controllerSelectPlaylistHint")
+                color: view.colors.onSurfaceVariant
+                horizontalAlignment: Text.AlignHCenter
+            }
+        }
+
+        delegate: ItemDelegate {
+            id: row
+
+            required property int index
+            required property string title
+            required property string subtitle
+            required property bool ready
+            required property bool favorite
+            required property bool current
+            required property bool playing
+
+            objectName: "controllerTrackRow"
+            width: ListView.view.width
+            leftPadding: 20
+            rightPadding: 12
+            topPadding: 6
+            bottomPadding: 6
+            highlighted: current
+            hoverEnabled: false
+            Accessible.name: title
+
+            background: Rectangle {
+                color: row.current ? Qt.alpha(view.colors.primaryContainer.valid ? view.colors.primaryContainer
+                                                                                  : view.colors.primary, 0.35)
+                                   : "transparent"
+                Rectangle {
+                    anchors.bottom: parent.bottom
+                    width: parent.width
+                    height: 1
+                    color: view.colors.outlineVariant
+                }
+            }
+
+            contentItem: RowLayout {
+                spacing: 0
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 2
+                    Label {
+                        Layout.fillWidth: true
+                        text: row.title
+                        color: view.colors.onSurface
+                        font.pixelSize: OrvantaApp.theme.fontSize(16)
+                        wrapMode: Text.Wrap
+                        maximumLineCount: 2
+                        elide: Text.ElideRight
+                    }
+                    Label {
+                        visible: row.subtitle.length > 0
+                        Layout.fillWidth: true
+                        text: row.subtitle
+                        color: view.colors.onSurfaceVariant
+                        font.pixelSize: OrvantaApp.theme.fontSize(14)
+                        wrapMode: Text.Wrap
+                        maximumLineCount: 2
+                        elide: Text.ElideRight
+                    }
+                }
+                IconButton {
+                    objectName: "trackInfoButton"
+                    visible: row.ready
+                    implicitWidth: 36
+                    implicitHeight: 36
+                    iconSource: "image://assets/icons/info_outline.svg"
+                    tooltip: qsTrId("controllerPlaylistTrackInfo")
+                    onClicked: view.openPreview(row.index)
+                }
+                FavoriteTrackStar {
+                    isFavorite: row.favorite
+                    tooltip: row.favorite ? qsTrId("controllerUnfavoriteTrackTooltip")
+                                          : qsTrId("controllerFavoriteTrackTooltip")
+                }
+                IconButton {
+                    objectName: "playOnVenueButton"
+                    enabled: row.ready
+                    implicitWidth: 36
+                    implicitHeight: 36
+                    iconSize: row.playing ? 26 : 24
+                    iconSource: row.playing ? "image://assets/icons/equalizer.svg"
+                                            : "image://assets/icons/play_arrow.svg"
+                    tooltip: row.playing ? qsTrId("controllerPlayingTrackTooltip")
+                                         : qsTrId("controllerPlayOnVenueTooltip")
+                    onClicked: view.screenState.playTrack(row.index)
+                }
+            }
+        }
+
+        footer: Item {
+            width: 1
+            height: 16
+        }
+
+        NumberAnimation {
+            id: scrollAnimation
+            target: list
+            property: "contentY"
+            duration: 280
+            easing.type: Easing.OutCubic
+        }
+    }
+
+    // A playlist from the drawer: its tracks, until the user closes it.
+    ColumnLayout {
+        objectName: "controllerBrowse"
+        anchors.fill: parent
+        anchors.topMargin: view.topBarHeight
+        visible: view.screenState.browsing
+        spacing: 0
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 20
+            Layout.rightMargin: 8
+            Label {
+                objectName: "browseTitle"
+                Layout.fillWidth: true
+                text: view.screenState.browseTitle
+                color: view.colors.onSurface
+                font.pixelSize: OrvantaApp.theme.fontSize(18)
+                font.weight: Font.DemiBold
+                elide: Text.ElideRight
+            }
+            IconButton {
+                objectName: "closeBrowseButton"
+                iconSource: "image://assets/icons/close.svg"
+                tooltip: qsTrId("actionClose")
+                onClicked: view.screenState.closeBrowse()
+            }
+        }
+        ListView {
+            objectName: "browseList"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            model: view.screenState.browseTracks
+            ScrollBar.vertical: ScrollBar {}
+            delegate: ItemDelegate {
+                required property string title
+                required property string subtitle
+                required property bool current
+                width: ListView.view.width
+                leftPadding: 20
+                text: subtitle.length > 0 ? title + "\n" + subtitle : title
+                highlighted: current
+            }
+        }
+    }
+
+    // The top bar, pinned at the top.
+    Rectangle {
+        objectName: "controllerTopBar"
+        width: parent.width
+        height: view.topBarHeight
+        color: view.colors.chromeScrim
+
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 4
+            anchors.rightMargin: 16
+            spacing: 4
+
+            IconButton {
+                objectName: "menuButton"
+                iconSource: "image://assets/icons/menu.svg"
+                tooltip: qsTrId("navigationMenuTooltip")
+                onClicked: drawer.open()
+            }
+            Label {
+                objectName: "locationName"
+                Layout.fillWidth: true
+                text: view.screenState.locationName
+                color: view.colors.onSurface
+                font.pixelSize: OrvantaApp.theme.fontSize(22)
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                TapHandler {
+                    onTapped: view.scrollToTop()
+                }
+            }
+            // How fresh the venue's last report is.
+            Rectangle {
+                objectName: "onlineDot"
+                visible: view.screenState.online === ControllerScreenState.Green
+                         || view.screenState.online === ControllerScreenState.Yellow
+                width: 10
+                height: 10
+                radius: 5
+                color: view.screenState.online === ControllerScreenState.Green ? "#2ECC71" : "#F1C40F"
+            }
+            Rectangle {
+                objectName: "offlinePill"
+                visible: view.screenState.online === ControllerScreenState.Stale
+                implicitWidth: staleLabel.implicitWidth + 16
+                implicitHeight: staleLabel.implicitHeight + 6
+                radius: height / 2
+                color: view.colors.errorContainer.valid ? view.colors.errorContainer : view.colors.error
+                Label {
+                    id: staleLabel
+                    anchors.centerIn: parent
+                    text: view.screenState.staleText
+                    color: view.colors.onErrorContainer
+                    font.pixelSize: OrvantaApp.theme.fontSize(11)
+                    font.weight: Font.Bold
+                }
+            }
+        }
+    }
+
+    ControllerDrawer {
+        id: drawer
+        screenState: view.screenState
+        onLanguageRequested: languageSheet.open()
+    }
+
+    LanguageSheet {
+        id: languageSheet
+        languages: view.screenState.languages
+    }
+
+    Component {
+        id: previewSheet
+        TrackPreviewSheet {
+            preview: view.screenState.preview
+        }
+    }
+}

@@ -1,0 +1,76 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Orvanta
+
+// The controller role's screen: a progress ring while it loads, then the error or the main view.
+Page {
+    id: screen
+
+    required property ControllerScreenState screenState
+    readonly property themeColors colors: OrvantaApp.theme.colors
+
+    objectName: "controllerScreen"
+    background: Rectangle { color: screen.colors.pageBackground }
+
+    Component.onCompleted: screenState.start()
+
+    Connections {
+        target: screen.screenState
+        function onMessage(text) { OrvantaApp.snacks.show(text) }
+    }
+
+    Loader {
+        anchors.fill: parent
+        sourceComponent: screen.screenState.loading ? loadingView
+                         : screen.screenState.hasError ? errorView
+                         : mainView
+    }
+
+    Component {
+        id: loadingView
+        Item {
+            BusyIndicator {
+                objectName: "controllerLoading"
+                anchors.centerIn: parent
+            }
+        }
+    }
+    // Final for this screen: nothing is retried, and there is no drawer.
+    Component {
+        id: errorView
+        ColumnLayout {
+            objectName: "controllerError"
+            spacing: 0
+            Rectangle {
+                Layout.fillWidth: true
+                Layout.preferredHeight: 56
+                color: screen.colors.chromeScrim
+                Label {
+                    anchors.verticalCenter: parent.verticalCenter
+                    x: 20
+                    text: qsTrId("playerErrorTitle")
+                    color: screen.colors.onSurface
+                    font.pixelSize: OrvantaApp.theme.fontSize(22)
+                }
+            }
+            Label {
+                objectName: "controllerErrorText"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                padding: 24
+                text: screen.screenState.error
+                color: screen.colors.onSurface
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+            }
+        }
+    }
+    Component {
+        id: mainView
+        ControllerMainView {
+            screenState: screen.screenState
+        }
+    }
+}

@@ -1,0 +1,201 @@
+#pragma once
+
+#include "components/track_list_model.h"
+#include "domain/entities/init_response.h"
+#include "domain/entities/playlist_payload.h"
+#include "track_preview_state.h"
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+class AuthRepository;
+class PlayerRepository;
+class ReverbPrivateChannel;
+
+// The controller role's screen: the staff's remote control of the venue's player.
+//
+// It keeps the venue's live playback state (the remote state, from the realtime channel and from
+// a poll after every command), lists the tracks of the playlist the venue plays, and sends the
+// remote commands of its controls with optimistic local changes: a chosen playlist wins over
+// older reports for 45 s, a set volume until the venue reports one close to it. dispose()
+// releases the channel and the timers.
+class ControllerScreenState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Created by the root screen")
+    // Every property below with the NOTIFY `changed` follows the screen's rebuild.
+    Q_PROPERTY(bool loading READ loading NOTIFY changed)
+    Q_PROPERTY(bool hasError READ hasError NOTIFY changed)
+    Q_PROPERTY(QString error READ error NOTIFY changed)
+    Q_PROPERTY(QString locationName READ locationName NOTIFY changed)
+    Q_PROPERTY(bool restrictManage READ restrictManage NOTIFY changed)
+    Q_PROPERTY(QString nowPlayingText READ nowPlayingText NOTIFY changed)
+    Q_PROPERTY(bool playing READ playing NOTIFY changed)
+    // The volume override while set, else the venue's, else 1; within 0..1.
+    Q_PROPERTY(double shownVolume READ shownVolume NOTIFY changed)
+    // The online indicator: None, Green, Yellow or Stale (with staleText, "12m").
+    Q_PROPERTY(Online online READ online NOTIFY changed)
+    Q_PROPERTY(QString staleText READ staleText NOTIFY changed)
+    // The venue's playlists, each {"id", "name"}, for the drawer and the selector.
+    Q_PROPERTY(QVariantList playlists READ playlists NOTIFY changed)
+    // The selector's entry: 0 for autoplay, 1 + the index in `playlists` for a playlist.
+    Q_PROPERTY(int selectorIndex READ selectorIndex NOTIFY changed)
+    Q_PROPERTY(bool hasShownPlaylist READ hasShownPlaylist NOTIFY changed)
+    // The shown playlist's tracks that match the search text.
+    Q_PROPERTY(TrackListModel *tracks READ tracks CONSTANT)
+    Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
+    // A playlist opened from the drawer replaces the main list while set.
+    Q_PROPERTY(bool browsing READ browsing NOTIFY changed)
+    Q_PROPERTY(QString browseTitle READ browseTitle NOTIFY changed)
+    Q_PROPERTY(TrackListModel *browseTracks READ browseTracks CONSTANT)
+    // The open track preview, or null.
+    Q_PROPERTY(TrackPreviewState *preview READ preview NOTIFY previewChanged)
+    Q_PROPERTY(bool loggingOut READ loggingOut NOTIFY changed)
+    Q_PROPERTY(QVariantList languages READ languages CONSTANT)
+
+public:
+    enum class Online { None, Green, Yellow, Stale };
+    Q_ENUM(Online)
+
+    // A playlist the user chose keeps counting as the venue's this long, unless confirmed.
+    static constexpr std::chrono::seconds kPendingPlaylistLifetime{45};
+    // A reported volume this close to the one the user set confirms it.
+    static constexpr double kVolumeConfirmTolerance = 0.07;
+
+    ControllerScreenState(AuthRepository *auth, PlayerRepository *repository,
+                          TrackPreviewState::AudioPlayerFactory makeAudioPlayer,
+                          std::function<void()> onLogout, QObject *parent = nullptr);
+    ~ControllerScreenState() override;
+
+    // The screen is shown for the first time: start the refresh timer and the first load.
+    Q_INVOKABLE void start();
+    // The screen is gone: timer, channel and preview are released.
+    void dispose();
+
+    bool loading() const { return _loading; }
+    bool hasError() const { return _error.has_value(); }
+    QString error() const { return _error.value_or(QString()); }
+    QString locationName() const;
+    bool restrictManage() const;
+    QString nowPlayingText() const;
+    bool playing() const;
+    double shownVolume() const;
+    Online online() const;
+    QString staleText() const;
+    QVariantList playlists() const;
+    int selectorIndex() const;
+    bool hasShownPlaylist() const { return _shownPlaylist.has_value(); }
+    TrackListModel *tracks() { return &_tracks; }
+    QString searchText() const { return _searchText; }
+    void setSearchText(const QString &text);
+    bool browsing() const { return _browsePlaylistId.has_value(); }
+    QString browseTitle() const;
+    TrackListModel *browseTracks() { return &_browseTracks; }
+    TrackPreviewState *preview() const { return _preview; }
+    bool loggingOut() const { return _loggingOut; }
+    static QVariantList languages();
+
+    // The controls (each changes the view at once and sends its command without waiting).
+    Q_INVOKABLE void choosePlaylist(int selectorIndex);
+    Q_INVOKABLE void moveVolume(double value);
+    Q_INVOKABLE void releaseVolume(double value);
+    Q_INVOKABLE void setMinimumVolume();
+    Q_INVOKABLE void setMaximumVolume();
+    Q_INVOKABLE void previous();
+    Q_INVOKABLE void next();
+    Q_INVOKABLE void playOrPause();
+    // Plays the track of that row of the main list once on the venue.
+    Q_INVOKABLE void playTrack(int row);
+    // Opens the playlist of that drawer row (an index in `playlists`) in place of the main list.
+    Q_INVOKABLE void openBrowse(int playlistIndex);
+    // Back to the main list, which is loaded afresh.
+    Q_INVOKABLE void closeBrowse();
+    // Back to the main list at once, nothing reloaded (the drawer's top row).
+    Q_INVOKABLE void leaveBrowse();
+    // The preview sheet of the track of that row of the main list; closePreview() ends it.
+    Q_INVOKABLE void openPreview(int row);
+    Q_INVOKABLE void closePreview();
+    Q_INVOKABLE void logout();
+
+    // For tests: what the state holds.
+    std::optional<qint64> currentPlaylistId() const { return _currentPlaylistId; }
+    std::optional<qint64> pendingPlaylistId() const { return _pendingPlaylistId; }
+    std::optional<double> volumeOverride() const { return _volumeOverride; }
+    const std::optional<QJsonObject> &remoteState() const { return _remoteState; }
+    const std::optional<PlaylistPayload> &shownPlaylist() const { return _shownPlaylist; }
+    ReverbPrivateChannel *realtimeChannel() const { return _channel; }
+
+    // The clock of the pending playlist and of the online indicator.
+    std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
+
+signals:
+    void changed();
+    void searchTextChanged();
+    void previewChanged();
+    // A snack message for a failed action.
+    void message(const QString &text);
+
+private:
+    bool _isShown() const { return _started && !_disposed; }
+    void _rebuild();
+
+    QCoro::Task<void> _bootstrap();
+    QCoro::Task<void> _wireControllerRealtime();
+    void _onChannelEvent(const QString &event, const QJsonValue &data);
+    QCoro::Task<void> _ingestRemoteStateMap(std::optional<QJsonObject> state);
+    void _expirePlaylistPendingIfStale();
+    void _tryClearVolumeOverride(const std::optional<QJsonObject> &state);
+    QCoro::Task<void> _pollState();
+    QCoro::Task<void> _selectPlaylist(qint64 playlistId);
+    QCoro::Task<void> _selectAutoplayTracks();
+    QCoro::Task<void> _showListAnswer(QCoro::Task<PlaylistPayload> answer);
+    QCoro::Task<void> _send(QString type, QJsonObject payload = {});
+    QCoro::Task<void> _reloadInit();
+    QCoro::Task<void> _closeBrowseAndRefresh();
+    QCoro::Task<void> _loadBrowsePlaylist(qint64 playlistId);
+    QCoro::Task<void> _logout();
+    void _setVolumeAndSend(double override, QJsonValue sent);
+    void _playTrackOnce(qint64 trackId);
+    void _showApiError(const std::exception &error);
+
+    AuthRepository *_auth;
+    PlayerRepository *_repository;
+    TrackPreviewState::AudioPlayerFactory _makeAudioPlayer;
+    std::function<void()> _onLogout;
+
+    QPointer<ReverbPrivateChannel> _channel;
+    QTimer _refreshTimer;
+    QPointer<TrackPreviewState> _preview;
+
+    bool _started = false;
+    bool _disposed = false;
+    bool _loading = true;
+    bool _loggingOut = false;
+    std::optional<QString> _error;
+    std::optional<InitResponse> _init;
+    std::optional<QJsonObject> _remoteState;
+    std::optional<qint64> _currentPlaylistId;
+    std::optional<PlaylistPayload> _shownPlaylist;
+    std::optional<qint64> _pendingPlaylistId;
+    std::optional<QDateTime> _pendingSince;
+    std::optional<double> _volumeOverride;
+    std::optional<qint64> _browsePlaylistId;
+    std::optional<PlaylistPayload> _browsePlaylist;
+    // Each list load takes a number; only the answer of the newest one is shown.
+    quint64 _listRequest = 0;
+    QString _searchText;
+
+    TrackListModel _tracks;
+    TrackListModel _browseTracks;
+};

@@ -1,0 +1,103 @@
+#include "controller_view_values.h"
+
+#include "domain/entities/json_fields.h"
+
+#include <QtMath>
+
+#include <algorithm>
+
+OnlineIndicator onlineIndicatorFor(const QJsonValue &updatedAt, const QDateTime &now, qint64 greenSeconds,
+                                   qint64 yellowSeconds) {
+    if (!updatedAt.isString()) {
+        return {};
+    }
+    const QDateTime reported = QDateTime::fromString(updatedAt.toString().trimmed(), Qt::ISODateWithMs);
+    if (!reported.isValid()) {
+        return {};
+    }
+    const qint64 age = reported.secsTo(now);
+    if (age <= greenSeconds) {
+        return {OnlineIndicator::Kind::Green, 0};
+    }
+    if (age <= yellowSeconds) {
+        return {OnlineIndicator::Kind::Yellow, 0};
+    }
+    const qint64 minutes = std::clamp<qint64>((age + 59) / 60, 1, 9999);
+    return {OnlineIndicator::Kind::Stale, static_cast<int>(minutes)};
+}
+
+namespace remote_state {
+
+namespace {
+
+QJsonValue valueOf(const std::optional<QJsonObject> &state, QLatin1StringView key) {
+    return state ? state->value(key) : QJsonValue();
+}
+
+std::optional<qint64> integerOf(const QJsonValue &value) {
+    return value.isDouble() ? std::optional(json_fields::numberAsInt(value)) : std::nullopt;
+}
+
+} // namespace
+
+bool isPlaying(const std::optional<QJsonObject> &state) {
+    return valueOf(state, QLatin1StringView("is_playing")).toBool(false);
+}
+
+std::optional<double> volume(const std::optional<QJsonObject> &state) {
+    const QJsonValue value = valueOf(state, QLatin1StringView("volume"));
+    return value.isDouble() ? std::optional(value.toDouble()) : std::nullopt;
+}
+
+QString trackTitle(const std::optional<QJsonObject> &state) {
+    const QJsonValue value = valueOf(state, QLatin1StringView("current_track_title"));
+    return value.isString() ? value.toString().trimmed() : QString();
+}
+
+std::optional<qint64> currentTrackId(const std::optional<QJsonObject> &state) {
+    return integerOf(valueOf(state, QLatin1StringView("current_track_id")));
+}
+
+std::optional<qint64> currentPlaylistId(const std::optional<QJsonObject> &state) {
+    return integerOf(valueOf(state, QLatin1StringView("current_playlist_id")));
+}
+
+} // namespace remote_state
+
+std::optional<qint64> playlistIdHintFromInit(const InitResponse &init) {
+    if (!init.playlist || init.playlist->mode == QStringLiteral("auto")) {
+        return std::nullopt;
+    }
+    return init.playlist->id;
+}
+
+QList<PlaylistOption> venuePlaylists(const QList<PlaylistOption> &playlists) {
+    QList<PlaylistOption> venue;
+    std::copy_if(playlists.cbegin(), playlists.cend(), std::back_inserter(venue),
+                 [](const PlaylistOption &entry) { return !entry.isAuto && entry.id; });
+    std::stable_sort(venue.begin(), venue.end(), [](const PlaylistOption &a, const PlaylistOption &b) {
+        const qint64 left = a.sortIndex.value_or(0);
+        const qint64 right = b.sortIndex.value_or(0);
+        return left != right ? left < right : a.name < b.name;
+    });
+    return venue;
+}
+
+QList<PlaylistTrackSummary> filteredControllerTracks(const QList<PlaylistTrackSummary> &tracks,
+                                                     const QString &query) {
+    const QString needle = query.trimmed().toLower();
+    if (needle.isEmpty()) {
+        return tracks;
+    }
+    const auto matches = [&needle](const std::optional<QString> &field) {
+        return field && field->toLower().contains(needle);
+    };
+    QList<PlaylistTrackSummary> found;
+    for (const PlaylistTrackSummary &track : tracks) {
+        if (track.title.toLower().contains(needle) || matches(track.author) || matches(track.genre) ||
+            matches(track.genreLabel) || matches(track.mood) || matches(track.moodLabel)) {
+            found.append(track);
+        }
+    }
+    return found;
+}

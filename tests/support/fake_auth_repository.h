@@ -1,0 +1,20 @@
+#pragma once
+
+#include "domain/repositories/auth_repository.h"
+
+#include <stdexcept>
+
+// An AuthRepository for the role screens: signed in, and counting sign-outs.
+class FakeAuthRepository final : public AuthRepository {
+public:
+    int logouts = 0;
+    QCoro::Task<LoginResponse> login(LoginAppRole, QString, QString) override {
+        throw std::logic_error("not used");
+    }
+    QCoro::Task<void> logout() override {
+        ++logouts;
+        co_return;
+    }
+    QCoro::Task<bool> hasToken() override { co_return true; }
+    QCoro::Task<QString> sendFeedback(QString, QString, QString) override { co_return QString(); }
+};

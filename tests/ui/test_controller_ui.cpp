@@ -1,0 +1,151 @@
+// The controller's real views, offscreen, against the demo service: signed in as its manager,
+// the controls reach the service as remote commands, and a refused command shows the service's
+// message.
+#include "devserver_fixture.h"
+#include "ui_harness.h"
+
+#include "core/preference_store.h"
+#include "data/app_role_store.h"
+#include "screens/root_screen_state.h"
+#include "support/task_runner.h"
+
+#include <QJsonArray>
+#include <QTest>
+
+using test_support::runTask;
+
+class TestControllerUi : public QObject {
+    Q_OBJECT
+
+    DevServerProcess _server;
+
+    int queuedCommands() {
+        return runTask(_server.admin(QStringLiteral("/admin/status"), std::nullopt))
+            .value("queued_commands")
+            .toInt();
+    }
+
+    // The app signed in as the venue's manager, on the controller's main view with its tracks.
+    bool enter(UiHarness &app) {
+        app.servers = runTask(AppServersCatalog::bootstrap(_server.origin()));
+        return app.start() &&
+               app.signIn(true, QStringLiteral("demo-manager"), QStringLiteral("manager-demo")) &&
+               app.waitForItem(QStringLiteral("controllerTrackRow"), 10000);
+    }
+
+    ControllerScreenState *state(UiHarness &app) { return app.shell.rootScreen()->controllerScreen(); }
+
+private slots:
+    void initTestCase() {
+        QString error;
+        QVERIFY2(_server.start(&error), qPrintable(error));
+    }
+
+    void cleanupTestCase() { QVERIFY2(_server.stop(), qPrintable(_server.output())); }
+
+    void init() {
+        AppRoleStore::clear();
+        PreferenceStore::remove(QStringLiteral("app_server_profile_json"));
+        runTask(_server.admin(QStringLiteral("/admin/reset")));
+    }
+
+    void bootsToTheMainViewOfTheVenue() {
+        UiHarness app;
+        QVERIFY(enter(app));
+
+        QCOMPARE(app.item(QStringLiteral("locationName"))->property("text").toString(),
+                 state(app)->locationName());
+        QVERIFY(!state(app)->locationName().isEmpty());
+        QVERIFY(state(app)->tracks()->count() > 0);
+        QVERIFY(app.item(QStringLiteral("playlistSelector")));
+        QVERIFY(app.item(QStringLiteral("trackSearch")));
+    }
+
+    void theControlsReachTheVenueAsCommands() {
+        UiHarness app;
+        QVERIFY(enter(app));
+        const int before = queuedCommands();
+
+        app.click(app.item(QStringLiteral("nextButton")));
+        app.click(app.item(QStringLiteral("playPauseButton")));
+        app.click(app.item(QStringLiteral("volumeMaxButton")));
+        QCOMPARE(state(app)->shownVolume(), 1.0);
+        QQuickItem *row = app.item(QStringLiteral("controllerTrackRow"));
+        app.click(app.findItem([&](QQuickItem *candidate) {
+            return candidate->objectName() == QLatin1String("playOnVenueButton") &&
+                   row->isAncestorOf(candidate);
+        }));
+
+        QVERIFY(waitUntil([&] { return queuedCommands() == before + 4; }, 10000));
+    }
+
+    void choosingAPlaylistListsItsTracks() {
+        UiHarness app;
+        QVERIFY(enter(app));
+        const QVariantList playlists = state(app)->playlists();
+        QVERIFY(!playlists.isEmpty());
+
+        state(app)->choosePlaylist(1);
+
+        QVERIFY(waitUntil([&] {
+            return state(app)->shownPlaylist() &&
+                   state(app)->shownPlaylist()->id == playlists.first().toMap().value("id").toLongLong();
+        }));
+        QCOMPARE(state(app)->selectorIndex(), 1);
+        QCOMPARE(app.item(QStringLiteral("playlistSelector"))->property("currentIndex").toInt(), 1);
+    }
+
+    void aRefusedCommandShowsTheServiceMessage() {
+        UiHarness app;
+        QVERIFY(enter(app));
+        runTask(
+            _server.admin(QStringLiteral("/admin/faults/fail"),
+                          QJsonObject{{"path", "/api/player/remote-commands"},
+                                      {"count", 1},
+                                      {"status", 422},
+                                      {"body", QJsonObject{{"message", "The venue's player is offline."}}}}));
+
+        app.click(app.item(QStringLiteral("nextButton")));
+
+        QVERIFY(app.waitForItem(QStringLiteral("snackBar"), 10000));
+        QCOMPARE(app.shell.snacks()->current(), QStringLiteral("The venue's player is offline."));
+    }
+
+    void drawerAndPreviewSheet() {
+        UiHarness app;
+        QVERIFY(enter(app));
+
+        app.click(app.item(QStringLiteral("menuButton")));
+        QVERIFY(app.waitForItem(QStringLiteral("drawerLogout")));
+        QVERIFY(app.item(QStringLiteral("drawerPlaylist")));
+        app.pressKey(Qt::Key_Escape);
+        QVERIFY(waitUntil([&] { return !app.item(QStringLiteral("drawerLogout")); }));
+
+        QQuickItem *row = app.item(QStringLiteral("controllerTrackRow"));
+        app.click(app.findItem([&](QQuickItem *candidate) {
+            return candidate->objectName() == QLatin1String("trackInfoButton") &&
+                   row->isAncestorOf(candidate);
+        }));
+        QVERIFY(app.waitForItem(QStringLiteral("trackPreviewSheet")));
+        QVERIFY(state(app)->preview());
+        QVERIFY(waitUntil([&] { return !state(app)->preview()->loading(); }, 10000));
+
+        // Closing the sheet ends the preview and its player.
+        app.pressKey(Qt::Key_Escape);
+        QVERIFY(waitUntil([&] { return !state(app)->preview(); }));
+    }
+
+    void logOutReturnsToTheSignIn() {
+        UiHarness app;
+        QVERIFY(enter(app));
+        app.click(app.item(QStringLiteral("menuButton")));
+        app.click(app.waitForItem(QStringLiteral("drawerLogout")));
+
+        QVERIFY(
+            waitUntil([&] { return app.shell.rootScreen()->screen() == RootScreenState::Screen::Login; }));
+        QVERIFY(!app.tokens->token());
+    }
+};
+
+QTEST_MAIN(TestControllerUi)
+#include "test_controller_ui.moc"
