@@ -500,10 +500,14 @@ private slots:
         calm.moodLabel = QStringLiteral("Relaxed");
         const QList<PlaylistTrackSummary> tracks{ballad, rocky, calm};
 
-        QCOMPARE(filteredControllerTracks(tracks, QStringLiteral("  ROCK ")).size(), 2);
-        QCOMPARE(filteredControllerTracks(tracks, QStringLiteral("relax")).value(0).id, 3);
-        QCOMPARE(filteredControllerTracks(tracks, QStringLiteral("   ")).size(), 3);
-        QVERIFY(filteredControllerTracks(tracks, QStringLiteral("jazz")).isEmpty());
+        const TrackSearch search(tracks);
+
+        QCOMPARE(search.matching(QStringLiteral("  ROCK ")).size(), 2);
+        QCOMPARE(search.matching(QStringLiteral("relax")).value(0).id, 3);
+        QCOMPARE(search.matching(QStringLiteral("   ")).size(), 3);
+        QVERIFY(search.matching(QStringLiteral("jazz")).isEmpty());
+        // A match never spans two fields.
+        QVERIFY(search.matching(QStringLiteral("slow rock")).isEmpty());
     }
 
     // ---- the track preview ----

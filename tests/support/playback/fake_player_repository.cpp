@@ -71,7 +71,7 @@ QCoro::Task<void> FakePlayerRepository::enter(QString name, QString call) {
 
 QCoro::Task<InitResponse> FakePlayerRepository::init() {
     co_await enter(QStringLiteral("init"), QStringLiteral("init"));
-    co_return initResponse;
+    co_return InitResponse(initResponse); // a copy: co_return of a member moves from it
 }
 
 QCoro::Task<void> FakePlayerRepository::selectPlaylist(std::optional<qint64> playlistId) {

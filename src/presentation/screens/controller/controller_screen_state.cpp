@@ -63,12 +63,16 @@ void ControllerScreenState::dispose() {
 
 void ControllerScreenState::_rebuild() {
     const std::optional<QJsonObject> &state = _remoteState;
-    _tracks.setTracks(_shownPlaylist ? filteredControllerTracks(_shownPlaylist->tracks, _searchText)
-                                     : QList<PlaylistTrackSummary>());
+    _tracks.setTracks(_search.matching(_searchText));
     _tracks.setCurrentTrackId(remote_state::currentTrackId(state), remote_state::isPlaying(state));
     _browseTracks.setTracks(_browsePlaylist ? _browsePlaylist->tracks : QList<PlaylistTrackSummary>());
     _browseTracks.setCurrentTrackId(remote_state::currentTrackId(state), remote_state::isPlaying(state));
     emit changed();
+}
+
+void ControllerScreenState::_showPlaylist(std::optional<PlaylistPayload> playlist) {
+    _shownPlaylist = std::move(playlist);
+    _search = TrackSearch(_shownPlaylist ? _shownPlaylist->tracks : QList<PlaylistTrackSummary>());
 }
 
 // ---- what the view reads ----
@@ -284,10 +288,10 @@ QCoro::Task<void> ControllerScreenState::_ingestRemoteStateMap(std::optional<QJs
         const bool shownIsAuto = _shownPlaylist && _shownPlaylist->mode == QStringLiteral("auto");
         if (effectiveId) {
             if (!_shownPlaylist || shownIsAuto || _shownPlaylist->id != effectiveId) {
-                _shownPlaylist.reset();
+                _showPlaylist(std::nullopt);
             }
         } else if (!shownIsAuto) {
-            _shownPlaylist.reset();
+            _showPlaylist(std::nullopt);
         }
     }
     _rebuild();
@@ -330,7 +334,7 @@ QCoro::Task<void> ControllerScreenState::_pollState() {
 }
 
 QCoro::Task<void> ControllerScreenState::_selectPlaylist(qint64 playlistId) {
-    _shownPlaylist.reset();
+    _showPlaylist(std::nullopt);
     _rebuild();
     co_await _showListAnswer(_repository->fetchPlaylistTracks(playlistId));
 }
@@ -347,7 +351,7 @@ QCoro::Task<void> ControllerScreenState::_showListAnswer(QCoro::Task<PlaylistPay
     try {
         PlaylistPayload playlist = co_await std::move(answer);
         if (guard && _isShown() && request == _listRequest) {
-            _shownPlaylist = std::move(playlist);
+            _showPlaylist(std::move(playlist));
             _rebuild();
         }
     } catch (const ApiException &error) {
@@ -438,7 +442,7 @@ void ControllerScreenState::choosePlaylist(int selectorIndex) {
     _pendingPlaylistId = choice;
     _pendingSince = choice ? std::optional(now()) : std::nullopt;
     if (!choice) {
-        _shownPlaylist.reset();
+        _showPlaylist(std::nullopt);
     }
     _rebuild();
     if (choice) {

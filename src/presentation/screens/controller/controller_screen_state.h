@@ -1,6 +1,8 @@
 #pragma once
 
 #include "components/track_list_model.h"
+#include "controller_view_values.h"
+#include "data/reverb_private_channel.h"
 #include "domain/entities/init_response.h"
 #include "domain/entities/playlist_payload.h"
 #include "track_preview_state.h"
@@ -21,7 +23,6 @@
 
 class AuthRepository;
 class PlayerRepository;
-class ReverbPrivateChannel;
 
 // The controller role's screen: the staff's remote control of the venue's player.
 //
@@ -165,6 +166,7 @@ private:
     QCoro::Task<void> _closeBrowseAndRefresh();
     QCoro::Task<void> _loadBrowsePlaylist(qint64 playlistId);
     QCoro::Task<void> _logout();
+    void _showPlaylist(std::optional<PlaylistPayload> playlist);
     void _setVolumeAndSend(double override, QJsonValue sent);
     void _playTrackOnce(qint64 trackId);
     void _showApiError(const std::exception &error);
@@ -195,6 +197,7 @@ private:
     // Each list load takes a number; only the answer of the newest one is shown.
     quint64 _listRequest = 0;
     QString _searchText;
+    TrackSearch _search;
 
     TrackListModel _tracks;
     TrackListModel _browseTracks;

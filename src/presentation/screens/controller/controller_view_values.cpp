@@ -83,20 +83,30 @@ QList<PlaylistOption> venuePlaylists(const QList<PlaylistOption> &playlists) {
     return venue;
 }
 
-QList<PlaylistTrackSummary> filteredControllerTracks(const QList<PlaylistTrackSummary> &tracks,
-                                                     const QString &query) {
+TrackSearch::TrackSearch(QList<PlaylistTrackSummary> tracks)
+    : _tracks(std::move(tracks)) {
+    // A separator no typed query holds, so that a match never spans two fields.
+    const QChar separator(0x1F);
+    _texts.reserve(_tracks.size());
+    for (const PlaylistTrackSummary &track : std::as_const(_tracks)) {
+        QString text = track.title;
+        for (const std::optional<QString> &field :
+             {track.author, track.genre, track.genreLabel, track.mood, track.moodLabel}) {
+            text += separator + field.value_or(QString());
+        }
+        _texts.append(text.toLower());
+    }
+}
+
+QList<PlaylistTrackSummary> TrackSearch::matching(const QString &query) const {
     const QString needle = query.trimmed().toLower();
     if (needle.isEmpty()) {
-        return tracks;
+        return _tracks;
     }
-    const auto matches = [&needle](const std::optional<QString> &field) {
-        return field && field->toLower().contains(needle);
-    };
     QList<PlaylistTrackSummary> found;
-    for (const PlaylistTrackSummary &track : tracks) {
-        if (track.title.toLower().contains(needle) || matches(track.author) || matches(track.genre) ||
-            matches(track.genreLabel) || matches(track.mood) || matches(track.moodLabel)) {
-            found.append(track);
+    for (qsizetype i = 0; i < _texts.size(); ++i) {
+        if (_texts.at(i).contains(needle)) {
+            found.append(_tracks.at(i));
         }
     }
     return found;

@@ -44,7 +44,15 @@ std::optional<qint64> playlistIdHintFromInit(const InitResponse &init);
 // id, by sort index (missing counts as 0), then by name.
 QList<PlaylistOption> venuePlaylists(const QList<PlaylistOption> &playlists);
 
-// The tracks whose title, author, genre (or its label) or mood (or its label) contains the
-// query, case-insensitively; all of them for a blank query.
-QList<PlaylistTrackSummary> filteredControllerTracks(const QList<PlaylistTrackSummary> &tracks,
-                                                     const QString &query);
+// A playlist's tracks searchable by text: those whose title, author, genre (or its label) or mood
+// (or its label) contains the query, case-insensitively; all of them for a blank query. The
+// tracks' texts are lower-cased once, not at every keystroke.
+class TrackSearch {
+public:
+    explicit TrackSearch(QList<PlaylistTrackSummary> tracks = {});
+    QList<PlaylistTrackSummary> matching(const QString &query) const;
+
+private:
+    QList<PlaylistTrackSummary> _tracks;
+    QStringList _texts;
+};
