@@ -11,6 +11,7 @@
 #include "data/token_store.h"
 #include "screens/controller/controller_view_values.h"
 #include "screens/root_screen_state.h"
+#include "support/captured_log.h"
 #include "support/signed_in_client.h"
 #include "support/task_runner.h"
 
@@ -32,6 +33,8 @@ class TestControllerEndToEnd : public QObject {
     QTemporaryDir _playerHome;
     QProcess _player;
     std::unique_ptr<UiHarness> _app;
+    // The controller's realtime channel, the only one of this process.
+    std::unique_ptr<CapturedLog> _realtimeLog;
 
     ControllerScreenState *controller() { return _app->shell.rootScreen()->controllerScreen(); }
     const std::optional<QJsonObject> &shown() { return controller()->remoteState(); }
@@ -78,6 +81,7 @@ class TestControllerEndToEnd : public QObject {
 
 private slots:
     void initTestCase() {
+        _realtimeLog = std::make_unique<CapturedLog>("orvanta.realtime");
         QString error;
         QVERIFY2(_server.start(&error), qPrintable(error));
         startPlayer();
@@ -95,6 +99,7 @@ private slots:
 
     void cleanupTestCase() {
         _app.reset();
+        _realtimeLog.reset();
         _player.terminate();
         _player.waitForFinished(10000);
         QVERIFY2(_server.stop(), qPrintable(_server.output()));
@@ -177,14 +182,48 @@ private slots:
                    row->isAncestorOf(candidate);
         }));
 
-        QVERIFY(controllerShows(
-            [&](const auto &state) { return remote_state::currentTrackId(state) == wanted; }));
+        QVERIFY(controllerShows([&](const auto &state) {
+            return remote_state::currentTrackId(state) == wanted && remote_state::isPlaying(state);
+        }));
         QVERIFY(waitUntil([&] {
             return controller()
                 ->tracks()
                 ->data(controller()->tracks()->index(wantedRow), TrackListModel::PlayingRole)
                 .toBool();
         }));
+    }
+
+    // With its channel cut, the controller still catches up: the poll after a command brings what
+    // the venue did meanwhile. The channel comes back only after a backoff of a second, far beyond
+    // this case.
+    void aCutChannelCatchesUpThroughThePollAfterACommand() {
+        const qint64 locationId = runTask(_app->shell.rootScreen()->playerRepo()->init()).location.id;
+        const auto connections = [&] {
+            return runTask(_server.admin(QStringLiteral("/admin/status"), std::nullopt))
+                .value("realtime_connections")
+                .toInt();
+        };
+        const int before = connections();
+        runTask(_server.admin(
+            QStringLiteral("/admin/realtime/drop"),
+            QJsonObject{{"channel", QStringLiteral("private-locations.%1.playback-state").arg(locationId)}}));
+        QCOMPARE(connections(), before - 1); // the player keeps its channel
+        const double volume = remote_state::volume(shown()).value_or(1.0) > 0.5 ? 0.0 : 1.0;
+
+        _app->click(_app->item(volume == 0.0 ? QStringLiteral("volumeMinButton")
+                                             : QStringLiteral("volumeMaxButton")));
+        // The venue applied it and reported it (read apart from the controller's view).
+        QVERIFY(waitUntil([&] {
+            return remote_state::volume(
+                       runTask(_app->shell.rootScreen()->playerRepo()->fetchRemoteState())) == volume;
+        }));
+        _app->click(_app->item(QStringLiteral("nextButton")));
+
+        QVERIFY(controllerShows([&](const auto &state) { return remote_state::volume(state) == volume; }));
+        QVERIFY(!controller()->volumeOverride());
+        // And the channel comes back by itself.
+        QVERIFY(waitUntil(
+            [&] { return _realtimeLog->count(QStringLiteral("🔌 subscription_succeeded")) == 2; }, 10000));
     }
 };
 

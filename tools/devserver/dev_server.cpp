@@ -386,9 +386,9 @@ void DevServer::addAdminRoutes() {
         setApiDown(false);
         return done();
     });
-    add("POST", "/realtime/drop", [this, done](const QJsonObject &) {
+    add("POST", "/realtime/drop", [this, done](const QJsonObject &body) {
         if (_realtimeServer) {
-            _realtimeServer->dropAll();
+            _realtimeServer->drop(body.value("channel").toString());
         }
         return done();
     });

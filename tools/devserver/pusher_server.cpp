@@ -190,11 +190,13 @@ void PusherServer::publish(const QString &channel, const QString &event, const Q
     qInfo("🔌 %s → %s · %d subscriber(s)", qPrintable(event), qPrintable(channel), int(subscribers.size()));
 }
 
-void PusherServer::dropAll() {
+void PusherServer::drop(const QString &channel) {
     const QList<QWebSocket *> sockets = _connections.keys();
     for (QWebSocket *socket : sockets) {
-        socket->abort();
-        forget(socket);
+        if (channel.isEmpty() || _connections.value(socket).channels.contains(channel)) {
+            socket->abort();
+            forget(socket);
+        }
     }
 }
 

@@ -39,8 +39,9 @@ public:
 
     void publish(const QString &channel, const QString &event, const QJsonObject &data) override;
 
-    // Cuts every connection without a closing handshake, as a network failure would.
-    void dropAll();
+    // Cuts every connection without a closing handshake, as a network failure would; with a
+    // channel named, only the connections subscribed to it.
+    void drop(const QString &channel = QString());
     int connectionCount() const { return int(_connections.size()); }
     int subscriberCount(const QString &channel) const { return int(_subscribers.value(channel).size()); }
 
