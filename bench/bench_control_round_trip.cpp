@@ -7,10 +7,7 @@
 // the player has applied it. 100 rounds; prints p50 and p99 of both; target: p99 ratio at most 4.
 
 #include "controller_screen_state.h"
-#include "devserver_fixture.h"
-#include "player_bench.h"
-#include "player_screen_state.h"
-#include "support/playback/fake_audio_player.h"
+#include "scripted_venue.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -35,34 +32,15 @@ int main(int argc, char *argv[]) {
     QCoreApplication::setApplicationName(QStringLiteral("Orvanta bench"));
     qInstallMessageHandler(&dropLog);
 
-    DevServerProcess server;
-    QString error;
-    if (!server.start(&error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
+    ScriptedVenue scripted;
+    if (!scripted.start()) {
         return 2;
     }
-    const AppServerProfile profile = devServerProfile(server.origin(), server.realtimePort());
-    SignedIn player(profile, LoginAppRole::Player, QStringLiteral("demo-player"),
-                    QStringLiteral("player-demo"));
-    SignedIn manager(profile, LoginAppRole::Controller, QStringLiteral("demo-manager"),
-                     QStringLiteral("manager-demo"));
-
-    FakeAudioPlayer *audio = nullptr;
-    PlayerScreenState venue(
-        &player.auth, &player.repository,
-        [&audio] {
-            auto made = std::make_unique<FakeAudioPlayer>();
-            audio = made.get();
-            return made;
-        },
-        [] {});
-    venue.start();
-    if (!spinUntil([&] { return !venue.loading(); }) || venue.hasBootError()) {
-        std::fprintf(stderr, "the player did not boot: %s\n", qPrintable(venue.bootError()));
-        return 2;
-    }
+    PlayerScreenState &venue = *scripted.state;
+    FakeAudioPlayer *&audio = scripted.audio;
     ControllerScreenState controller(
-        &manager.auth, &manager.repository, [] { return std::make_unique<FakeAudioPlayer>(); }, [] {});
+        &scripted.manager->auth, &scripted.manager->repository,
+        [] { return std::make_unique<FakeAudioPlayer>(); }, [] {});
     controller.start();
     if (!spinUntil([&] {
             return !controller.loading() && controller.remoteState() && controller.realtimeChannel();

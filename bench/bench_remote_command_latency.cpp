@@ -10,10 +10,8 @@
 // The app's log lines are formatted as always and then dropped, as when the log goes nowhere.
 
 #include "broadcaster.h"
-#include "devserver_fixture.h"
-#include "player_bench.h"
-#include "player_screen_state.h"
 #include "presentation/audio/playback_coordinator.h"
+#include "scripted_venue.h"
 #include "support/playback/fake_audio_player.h"
 #include "support/task_runner.h"
 
@@ -104,32 +102,13 @@ int main(int argc, char *argv[]) {
     QCoreApplication::setApplicationName(QStringLiteral("Orvanta bench"));
     qInstallMessageHandler(&dropLog);
 
-    DevServerProcess server;
-    QString error;
-    if (!server.start(&error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
+    ScriptedVenue venue;
+    if (!venue.start()) {
         return 2;
     }
-    const AppServerProfile profile = devServerProfile(server.origin(), server.realtimePort());
-    SignedIn player(profile, LoginAppRole::Player, QStringLiteral("demo-player"),
-                    QStringLiteral("player-demo"));
-    SignedIn controller(profile, LoginAppRole::Controller, QStringLiteral("demo-manager"),
-                        QStringLiteral("manager-demo"));
-
-    FakeAudioPlayer *audio = nullptr;
-    PlayerScreenState state(
-        &player.auth, &player.repository,
-        [&audio] {
-            auto made = std::make_unique<FakeAudioPlayer>();
-            audio = made.get();
-            return made;
-        },
-        [] {});
-    state.start();
-    if (!spinUntil([&] { return !state.loading(); }) || state.hasBootError()) {
-        std::fprintf(stderr, "the player did not boot: %s\n", qPrintable(state.bootError()));
-        return 2;
-    }
+    DevServerProcess &server = venue.server;
+    PlayerScreenState &state = *venue.state;
+    FakeAudioPlayer *&audio = venue.audio;
 
     // The plain client on the venue's command channel: a bare WebSocket that notes the time of
     // each frame as it arrives.
@@ -175,7 +154,7 @@ int main(int argc, char *argv[]) {
         applied = -1;
 
         const double sentAt = clock.nsecsElapsed() / 1e6;
-        auto posting = controller.repository.postRemoteCommand(QStringLiteral("set_volume"), payload);
+        auto posting = venue.manager->repository.postRemoteCommand(QStringLiteral("set_volume"), payload);
         if (!spinUntil([&] { return plain.receivedAt >= 0 && applied >= 0; })) {
             std::fprintf(stderr, "round %d: the command did not arrive (broadcast %.1f, applied %.1f)\n",
                          round, plain.receivedAt.load(), applied);

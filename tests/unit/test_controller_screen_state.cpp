@@ -4,16 +4,13 @@
 
 #include "controller_screen_state.h"
 #include "controller_view_values.h"
-#include "data/api_client.h"
 #include "data/reverb_private_channel.h"
 #include "support/captured_log.h"
 #include "support/fake_auth_repository.h"
-#include "support/loopback_http_server.h"
-#include "support/memory_token_store.h"
 #include "support/playback/audio_fixtures.h"
 #include "support/playback/fake_audio_player.h"
 #include "support/playback/fake_player_repository.h"
-#include "support/scripted_realtime_server.h"
+#include "support/scripted_realtime_venue.h"
 #include "support/task_runner.h"
 #include "track_preview_state.h"
 
@@ -95,9 +92,8 @@ class TestControllerScreenState : public QObject {
     int _logouts = 0;
     QStringList _messages;
 
-    std::unique_ptr<LoopbackHttpServer> _http;
-    std::unique_ptr<ApiClient> _api;
-    std::unique_ptr<ScriptedRealtimeServer> _realtime;
+    std::unique_ptr<ScriptedRealtimeVenue> _venue;
+    ScriptedRealtimeServer *_realtime = nullptr;
 
     bool boot() {
         _state = std::make_unique<ControllerScreenState>(
@@ -123,20 +119,10 @@ class TestControllerScreenState : public QObject {
     void settle() { QTest::qWait(20); }
 
     void useRealtime() {
-        _http = std::make_unique<LoopbackHttpServer>();
-        _http->on("POST", QStringLiteral("/api/broadcasting/auth"),
-                  LoopbackHttpServer::Reply{200, R"({"auth":"key:signature"})"});
-        _api = std::make_unique<ApiClient>(std::make_unique<MemoryTokenStore>(QStringLiteral("token")));
-        _realtime = std::make_unique<ScriptedRealtimeServer>();
-        QVERIFY(_realtime->listen());
-        AppServerProfile profile;
-        profile.id = QStringLiteral("test");
-        profile.apiBaseUrl = _http->origin();
-        profile.realtimeHost = QStringLiteral("127.0.0.1");
-        profile.realtimePort = _realtime->port();
-        profile.realtimeScheme = QStringLiteral("http");
-        _api->setActiveServer(profile);
-        _repository->http = _api->http();
+        _venue = std::make_unique<ScriptedRealtimeVenue>();
+        QVERIFY(_venue->start());
+        _realtime = &_venue->pusher;
+        _repository->http = _venue->api.http();
         _repository->initResponse = venueInit(QStringLiteral("app-key"));
     }
 
@@ -160,9 +146,8 @@ private slots:
 
     void cleanup() {
         _state.reset();
-        _realtime.reset();
-        _api.reset();
-        _http.reset();
+        _realtime = nullptr;
+        _venue.reset();
     }
 
     void firstLoadListsThePlaylistTheVenuePlays_data() {

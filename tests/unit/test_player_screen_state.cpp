@@ -2,18 +2,15 @@
 // sync, the intake of remote commands (realtime channel and pending queue, against a scripted
 // Pusher server) and what the user does on the screen.
 
-#include "data/api_client.h"
 #include "data/player_volume_store.h"
 #include "player_screen_state.h"
 #include "presentation/audio/playback_coordinator.h"
 #include "support/captured_log.h"
 #include "support/fake_auth_repository.h"
-#include "support/loopback_http_server.h"
-#include "support/memory_token_store.h"
 #include "support/playback/audio_fixtures.h"
 #include "support/playback/fake_audio_player.h"
 #include "support/playback/fake_player_repository.h"
-#include "support/scripted_realtime_server.h"
+#include "support/scripted_realtime_venue.h"
 #include "support/task_runner.h"
 
 #include <QJsonArray>
@@ -85,9 +82,8 @@ class TestPlayerScreenState : public QObject {
     int _logouts = 0;
 
     // The realtime side: the API for the channel's authorization and a Pusher server.
-    std::unique_ptr<LoopbackHttpServer> _http;
-    std::unique_ptr<ApiClient> _api;
-    std::unique_ptr<ScriptedRealtimeServer> _realtime;
+    std::unique_ptr<ScriptedRealtimeVenue> _venue;
+    ScriptedRealtimeServer *_realtime = nullptr;
 
     void makeState() {
         _state = std::make_unique<PlayerScreenState>(
@@ -108,20 +104,10 @@ class TestPlayerScreenState : public QObject {
 
     // A repository whose init payload has a realtime key, and a Pusher server to reach.
     void useRealtime() {
-        _http = std::make_unique<LoopbackHttpServer>();
-        _http->on("POST", QStringLiteral("/api/broadcasting/auth"),
-                  LoopbackHttpServer::Reply{200, R"({"auth":"key:signature"})"});
-        _api = std::make_unique<ApiClient>(std::make_unique<MemoryTokenStore>(QStringLiteral("token")));
-        _realtime = std::make_unique<ScriptedRealtimeServer>();
-        QVERIFY(_realtime->listen());
-        AppServerProfile profile;
-        profile.id = QStringLiteral("test");
-        profile.apiBaseUrl = _http->origin();
-        profile.realtimeHost = QStringLiteral("127.0.0.1");
-        profile.realtimePort = _realtime->port();
-        profile.realtimeScheme = QStringLiteral("http");
-        _api->setActiveServer(profile);
-        _repository->http = _api->http();
+        _venue = std::make_unique<ScriptedRealtimeVenue>();
+        QVERIFY(_venue->start());
+        _realtime = &_venue->pusher;
+        _repository->http = _venue->api.http();
         _repository->initResponse = venueInit(QStringLiteral("app-key"));
     }
 
@@ -154,9 +140,8 @@ private slots:
         _state.reset();
         // The engine lets go of its audio player on a later turn.
         QTest::qWait(20);
-        _realtime.reset();
-        _api.reset();
-        _http.reset();
+        _realtime = nullptr;
+        _venue.reset();
         _repository.reset();
     }
 
