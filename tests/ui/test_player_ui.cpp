@@ -118,7 +118,7 @@ private slots:
                             scenePoint(rail, rail->width() / 2, rail->height() - 8));
         QVERIFY(!app.state->volumeHold());
         QVERIFY(list->property("interactive").toBool());
-        QCOMPARE(PlayerVolumeStore::read(), std::optional<double>(0.0));
+        QTRY_COMPARE(PlayerVolumeStore::read(), std::optional<double>(0.0));
     }
 
     void pointerCancelReleasesTheHold() {

@@ -461,7 +461,7 @@ private slots:
             commands(R"([{"id": 9, "type": "set_volume", "payload": {"volume": )" + volume + "}}]")));
         QCOMPARE(ids, QList<qint64>{9});
         QCOMPARE(_coordinator->outputVolume(), expected);
-        QCOMPARE(PlayerVolumeStore::read().value_or(-1), expected);
+        QTRY_COMPARE(PlayerVolumeStore::read().value_or(-1), expected);
     }
 
     void setAppVolumeClamps_data() {
@@ -477,8 +477,24 @@ private slots:
         QFETCH(double, expected);
         runTask(_coordinator->setAppVolume(volume));
         QCOMPARE(_player->volume(), expected);
-        QCOMPARE(PlayerVolumeStore::read().value_or(-1), expected);
         QCOMPARE(_venueSnapshots, 1);
+        QTRY_COMPARE(PlayerVolumeStore::read().value_or(-1), expected);
+    }
+
+    // Each save syncs the settings file: a burst of changes reaches the disk once it has settled,
+    // and the last one is not lost when the player stops meanwhile.
+    void aBurstOfVolumesIsSavedOnceSettledAndNotLostOnDispose() {
+        PlayerVolumeStore::write(0.5);
+        for (const double volume : {0.2, 0.9, 0.7}) {
+            runTask(_coordinator->setAppVolume(volume));
+        }
+        QCOMPARE(_player->volume(), 0.7);
+        QCOMPARE(PlayerVolumeStore::read(), 0.5);
+        QTRY_COMPARE(PlayerVolumeStore::read(), 0.7);
+
+        runTask(_coordinator->setAppVolume(0.25));
+        runTask(_coordinator->dispose());
+        QCOMPARE(PlayerVolumeStore::read(), 0.25);
     }
 
     void playTrackReturnsToAPlaylistAfterItEnds_data() {

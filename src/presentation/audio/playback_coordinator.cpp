@@ -16,6 +16,9 @@ namespace {
 constexpr auto kDefaultHeartbeatPeriod = 30s;
 // skipToPrevious goes back to the previous track up to this position, and restarts after it.
 constexpr auto kPreviousTrackWindow = 3s;
+// Saving the volume syncs the settings file to disk on this thread (some milliseconds); a drag or
+// a series of remote commands is saved once, when it has settled.
+constexpr auto kVolumeSaveDelay = 500ms;
 constexpr qint64 kPositionSecondsCap = std::numeric_limits<qint32>::max();
 
 bool isUnauthorized(const ApiException &error) {
@@ -44,6 +47,9 @@ PlaybackCoordinator::PlaybackCoordinator(PlayerRepository *repository, AudioPlay
     , _onChange(std::move(onChange))
     , _onVenueState(std::move(onVenueState))
     , _timeouts(timeouts) {
+    _volumeSaveTimer.setSingleShot(true);
+    _volumeSaveTimer.setInterval(kVolumeSaveDelay);
+    connect(&_volumeSaveTimer, &QTimer::timeout, this, &PlaybackCoordinator::_saveVolume);
     connect(&_heartbeatTimer, &QTimer::timeout, this,
             [this] { startDetached(_heartbeatTick(), lcOrvantaPlayer(), QStringLiteral("heartbeat")); });
     _errorSubscription =
@@ -69,7 +75,9 @@ PlaybackCoordinator::PlaybackCoordinator(PlayerRepository *repository, AudioPlay
             });
 }
 
-PlaybackCoordinator::~PlaybackCoordinator() = default;
+PlaybackCoordinator::~PlaybackCoordinator() {
+    _saveVolume();
+}
 
 // ---- small helpers ----
 
@@ -541,9 +549,17 @@ QCoro::Task<void> PlaybackCoordinator::setAppVolume(double volume) {
     if (!guard) {
         co_return;
     }
-    PlayerVolumeStore::write(clamped);
+    _unsavedVolume = clamped;
+    _volumeSaveTimer.start();
     _notify();
     _requestVenueStateSnapshot();
+}
+
+void PlaybackCoordinator::_saveVolume() {
+    _volumeSaveTimer.stop();
+    if (const std::optional<double> volume = std::exchange(_unsavedVolume, std::nullopt)) {
+        PlayerVolumeStore::write(*volume);
+    }
 }
 
 // ---- track ends ----
@@ -629,6 +645,7 @@ QCoro::Task<void> PlaybackCoordinator::_onTrackCompleted() {
 
 QCoro::Task<void> PlaybackCoordinator::dispose() {
     QPointer guard(this);
+    _saveVolume();
     _heartbeatTimer.stop();
     _cancelTrackEndSubscription();
     disconnect(_errorSubscription);

@@ -157,6 +157,8 @@ private:
     QCoro::Task<void> _applyRemoteCommand(QString type, QJsonObject payload);
     QCoro::Task<void> _playRemoteTrack(qint64 trackId, qint64 resumePlaylistId);
 
+    void _saveVolume();
+
     PlayerRepository *_repository;
     AudioPlayer *_audioPlayer;
     std::function<void()> _onChange;
@@ -178,6 +180,8 @@ private:
     int _busyDepth = 0;
 
     QTimer _heartbeatTimer;
+    QTimer _volumeSaveTimer;
+    std::optional<double> _unsavedVolume;
     QMetaObject::Connection _completionSubscription;
     QMetaObject::Connection _errorSubscription;
     AsyncLock _audioLock;
