@@ -205,7 +205,23 @@ void ReverbPrivateChannel::retire(QPointer<ReverbPrivateChannel> channel) {
                   QStringLiteral("closing the channel"));
 }
 
-QString ReverbPrivateChannel::describeForLog(const RealtimeConfig &config) {
+QCoro::Task<bool> ReverbPrivateChannel::makeWayForNewChannel(const InitResponse &init, QString role,
+                                                             QPointer<ReverbPrivateChannel> &slot) {
+    // `init` and `slot` are read before the first wait only: their owner may be gone after it.
+    const RealtimeConfig config = effectiveRealtime(init);
+    AppDebug::logRealtime(QStringLiteral("%1 realtime config · %2").arg(role, _describeForLog(config)));
+    if (config.key.isEmpty()) {
+        co_return false;
+    }
+    if (slot) {
+        std::unique_ptr<ReverbPrivateChannel> previous(std::exchange(slot, nullptr).data());
+        previous->setParent(nullptr); // ours now, not deleted with the owner during the wait
+        co_await previous->dispose();
+    }
+    co_return true;
+}
+
+QString ReverbPrivateChannel::_describeForLog(const RealtimeConfig &config) {
     return QStringLiteral("key=%1 · host=%2 · port=%3 · scheme=%4 · authPath=%5")
         .arg(config.key.isEmpty() ? QStringLiteral("(empty)") : QStringLiteral("(present)"), config.host)
         .arg(config.port)

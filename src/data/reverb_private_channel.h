@@ -39,9 +39,11 @@ public:
     // The realtime settings of the init payload combined with the active server profile. An
     // empty key means that no channel should be opened.
     static RealtimeConfig effectiveRealtime(const InitResponse &init);
-    // "key=(present) · host=… · port=… · scheme=… · authPath=…", for a role's log line; the key
-    // itself is never written.
-    static QString describeForLog(const RealtimeConfig &config);
+    // Makes way for a role's new channel: logs the venue's realtime settings for `role`, and
+    // unless they name no key (then no channel is opened and false comes back) closes the channel
+    // held in `slot` and waits until it has closed. The caller checks it is still there afterwards.
+    static QCoro::Task<bool> makeWayForNewChannel(const InitResponse &init, QString role,
+                                                  QPointer<ReverbPrivateChannel> &slot);
 
     // Opens the channel (does nothing without a realtime key). `onPrivateSubscribed` is started
     // after each confirmed subscription, without being waited for.
@@ -61,6 +63,8 @@ public:
     static inline const QString kClientName = QStringLiteral("orvanta-desktop");
 
 private:
+    // "key=(present) · host=… · port=… · scheme=… · authPath=…"; the key itself is never written.
+    static QString _describeForLog(const RealtimeConfig &config);
     static QString _wsScheme(const QString &scheme);
     static QUrl _socketUri(const RealtimeConfig &config);
     QCoro::Task<void> _attachSocket();

@@ -231,19 +231,10 @@ QCoro::Task<void> ControllerScreenState::_wireControllerRealtime() {
         co_return;
     }
     const InitResponse init = *_init;
-    const RealtimeConfig config = ReverbPrivateChannel::effectiveRealtime(init);
-    AppDebug::logRealtime(QStringLiteral("controller realtime config · ") +
-                          ReverbPrivateChannel::describeForLog(config));
-    if (config.key.isEmpty()) {
+    const bool open =
+        co_await ReverbPrivateChannel::makeWayForNewChannel(init, QStringLiteral("controller"), _channel);
+    if (!open || !guard || !_isShown()) {
         co_return;
-    }
-    if (_channel) {
-        std::unique_ptr<ReverbPrivateChannel> previous(_channel.data());
-        _channel = nullptr;
-        co_await previous->dispose();
-        if (!guard || !_isShown()) {
-            co_return;
-        }
     }
     _channel = new ReverbPrivateChannel(_repository->broadcastHttp(), this);
     const QString channelName = QStringLiteral("private-locations.%1.playback-state").arg(init.location.id);

@@ -308,19 +308,10 @@ QCoro::Task<void> PlayerScreenState::_wirePlayerRealtime() {
         co_return;
     }
     const InitResponse init = *_coordinator->initPayload();
-    const RealtimeConfig config = ReverbPrivateChannel::effectiveRealtime(init);
-    AppDebug::logRealtime(QStringLiteral("player realtime config · ") +
-                          ReverbPrivateChannel::describeForLog(config));
-    if (config.key.isEmpty()) {
+    const bool open =
+        co_await ReverbPrivateChannel::makeWayForNewChannel(init, QStringLiteral("player"), _channel);
+    if (!open || !guard || !_isShown()) {
         co_return;
-    }
-    if (_channel) {
-        std::unique_ptr<ReverbPrivateChannel> previous(_channel.data());
-        _channel = nullptr;
-        co_await previous->dispose();
-        if (!guard || !_isShown()) {
-            co_return;
-        }
     }
     _channel = new ReverbPrivateChannel(_repository->broadcastHttp(), this);
     co_await _drainPendingRemoteCommands();
