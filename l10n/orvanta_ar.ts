@@ -55,6 +55,10 @@
         <source>Delete</source>
         <translation>حذف</translation>
     </message>
+    <message id="actionBack">
+        <source>Back</source>
+        <translation>رجوع</translation>
+    </message>
     <message id="actionClose">
         <source>Close</source>
         <translation>إغلاق</translation>

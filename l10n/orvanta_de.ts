@@ -55,6 +55,10 @@
         <source>Delete</source>
         <translation>Löschen</translation>
     </message>
+    <message id="actionBack">
+        <source>Back</source>
+        <translation>Zurück</translation>
+    </message>
     <message id="actionClose">
         <source>Close</source>
         <translation>Schließen</translation>

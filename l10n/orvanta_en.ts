@@ -55,6 +55,10 @@
         <source>Delete</source>
         <translation>Delete</translation>
     </message>
+    <message id="actionBack">
+        <source>Back</source>
+        <translation>Back</translation>
+    </message>
     <message id="actionClose">
         <source>Close</source>
         <translation>Close</translation>

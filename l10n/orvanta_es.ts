@@ -55,6 +55,10 @@
         <source>Delete</source>
         <translation>Eliminar</translation>
     </message>
+    <message id="actionBack">
+        <source>Back</source>
+        <translation>Atrás</translation>
+    </message>
     <message id="actionClose">
         <source>Close</source>
         <translation>Cerrar</translation>

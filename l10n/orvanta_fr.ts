@@ -55,6 +55,10 @@
         <source>Delete</source>
         <translation>Supprimer</translation>
     </message>
+    <message id="actionBack">
+        <source>Back</source>
+        <translation>Retour</translation>
+    </message>
     <message id="actionClose">
         <source>Close</source>
         <translation>Fermer</translation>

@@ -55,6 +55,10 @@
         <source>Delete</source>
         <translation>Ջնջել</translation>
     </message>
+    <message id="actionBack">
+        <source>Back</source>
+        <translation>Հետ</translation>
+    </message>
     <message id="actionClose">
         <source>Close</source>
         <translation>Փակել</translation>

@@ -55,6 +55,10 @@
         <source>Delete</source>
         <translation>Elimina</translation>
     </message>
+    <message id="actionBack">
+        <source>Back</source>
+        <translation>Indietro</translation>
+    </message>
     <message id="actionClose">
         <source>Close</source>
         <translation>Chiudi</translation>

@@ -55,6 +55,10 @@
         <source>Delete</source>
         <translation>Жою</translation>
     </message>
+    <message id="actionBack">
+        <source>Back</source>
+        <translation>Артқа</translation>
+    </message>
     <message id="actionClose">
         <source>Close</source>
         <translation>Жабу</translation>

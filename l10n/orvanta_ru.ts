@@ -55,6 +55,10 @@
         <source>Delete</source>
         <translation>Удалить</translation>
     </message>
+    <message id="actionBack">
+        <source>Back</source>
+        <translation>Назад</translation>
+    </message>
     <message id="actionClose">
         <source>Close</source>
         <translation>Закрыть</translation>

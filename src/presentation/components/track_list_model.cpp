@@ -24,6 +24,8 @@ QVariant TrackListModel::data(const QModelIndex &index, int role) const {
         return row->isReady;
     case FavoriteRole:
         return row->isFavorite;
+    case DisabledRole:
+        return row->isDisabled;
     case CurrentRole:
         return _currentTrackId == row->id;
     case PlayingRole:
@@ -34,9 +36,9 @@ QVariant TrackListModel::data(const QModelIndex &index, int role) const {
 }
 
 QHash<int, QByteArray> TrackListModel::roleNames() const {
-    return {{TrackIdRole, "trackId"},   {TitleRole, "title"},    {SubtitleRole, "subtitle"},
-            {DurationRole, "duration"}, {ReadyRole, "ready"},    {FavoriteRole, "favorite"},
-            {CurrentRole, "current"},   {PlayingRole, "playing"}};
+    return {{TrackIdRole, "trackId"},   {TitleRole, "title"},     {SubtitleRole, "subtitle"},
+            {DurationRole, "duration"}, {ReadyRole, "ready"},     {FavoriteRole, "favorite"},
+            {DisabledRole, "disabled"}, {CurrentRole, "current"}, {PlayingRole, "playing"}};
 }
 
 void TrackListModel::setTracks(const QList<PlaylistTrackSummary> &tracks) {

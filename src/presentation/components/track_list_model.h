@@ -25,6 +25,8 @@ public:
         DurationRole,
         ReadyRole,
         FavoriteRole,
+        // Disabled in its playlist.
+        DisabledRole,
         CurrentRole,
         // Current and playing.
         PlayingRole,

@@ -11,6 +11,14 @@ using namespace std::chrono_literals;
 
 namespace {
 
+QString idsText(const QList<qint64> &ids) {
+    QStringList listed;
+    for (const qint64 id : ids) {
+        listed << QString::number(id);
+    }
+    return listed.join(QLatin1Char(','));
+}
+
 // Answers are made outside coroutine bodies: GCC 12 destroys a braced temporary there twice.
 NextTrackResponse answer(const PlayerTrackPayload &track) {
     return NextTrackResponse{track};
@@ -20,10 +28,6 @@ PlayStartedResponse
 startAnswer(const std::function<std::optional<PlayerTrackPayload>(qint64)> &nextAfterStart,
             qint64 startedId) {
     return PlayStartedResponse{nextAfterStart ? nextAfterStart(startedId) : std::nullopt};
-}
-
-[[noreturn]] void notUsed() {
-    throw std::logic_error("not used by the player");
 }
 
 } // namespace
@@ -118,12 +122,7 @@ QCoro::Task<QList<QJsonObject>> FakePlayerRepository::fetchPendingRemoteCommands
 }
 
 QCoro::Task<void> FakePlayerRepository::ackRemoteCommands(QList<qint64> ids) {
-    QStringList listed;
-    for (const qint64 id : ids) {
-        listed << QString::number(id);
-    }
-    co_await enter(QStringLiteral("ackRemoteCommands"),
-                   QStringLiteral("ack:") + listed.join(QLatin1Char(',')));
+    co_await enter(QStringLiteral("ackRemoteCommands"), QStringLiteral("ack:") + idsText(ids));
     acks << ids;
     if (!keepAcknowledged) {
         pendingCommands.removeIf([&](const QJsonObject &command) {
@@ -156,42 +155,97 @@ QCoro::Task<PlaylistPayload> FakePlayerRepository::fetchAutoplayTracksCatalog() 
     co_return PlaylistPayload(autoplayCatalog);
 }
 
-QCoro::Task<void> FakePlayerRepository::reorderPlaylistTracks(qint64, QList<qint64>) {
-    notUsed();
+QCoro::Task<void> FakePlayerRepository::reorderPlaylistTracks(qint64 playlistId, QList<qint64> trackIds) {
+    co_await enter(QStringLiteral("reorderPlaylistTracks"),
+                   QStringLiteral("reorder:%1:%2").arg(playlistId).arg(idsText(trackIds)));
+    reorders << trackIds;
 }
-QCoro::Task<void> FakePlayerRepository::disablePlaylistTrack(qint64, qint64) {
-    notUsed();
+
+QCoro::Task<void> FakePlayerRepository::disablePlaylistTrack(qint64 playlistId, qint64 trackId) {
+    co_await enter(QStringLiteral("disablePlaylistTrack"),
+                   QStringLiteral("disable:%1:%2").arg(playlistId).arg(trackId));
 }
-QCoro::Task<void> FakePlayerRepository::enablePlaylistTrack(qint64, qint64) {
-    notUsed();
+
+QCoro::Task<void> FakePlayerRepository::enablePlaylistTrack(qint64 playlistId, qint64 trackId) {
+    co_await enter(QStringLiteral("enablePlaylistTrack"),
+                   QStringLiteral("enable:%1:%2").arg(playlistId).arg(trackId));
 }
-QCoro::Task<void> FakePlayerRepository::setTrackFavorite(qint64, bool) {
-    notUsed();
+
+QCoro::Task<void> FakePlayerRepository::setTrackFavorite(qint64 trackId, bool isFavorite) {
+    co_await enter(QStringLiteral("setTrackFavorite"),
+                   QStringLiteral("favorite:%1:%2").arg(trackId).arg(isFavorite ? "true" : "false"));
 }
-QCoro::Task<void> FakePlayerRepository::controllerAttachTrack(qint64, qint64) {
-    notUsed();
+
+QCoro::Task<void> FakePlayerRepository::controllerAttachTrack(qint64 playlistId, qint64 trackId) {
+    co_await enter(QStringLiteral("controllerAttachTrack"),
+                   QStringLiteral("attach:%1:%2").arg(playlistId).arg(trackId));
+    if (playlistsById.contains(playlistId)) {
+        PlaylistTrackSummary track;
+        track.id = trackId;
+        track.title = QStringLiteral("Track %1").arg(trackId);
+        playlistsById[playlistId].tracks << track;
+    }
 }
-QCoro::Task<void> FakePlayerRepository::controllerDetachTrack(qint64, qint64) {
-    notUsed();
+
+QCoro::Task<void> FakePlayerRepository::controllerDetachTrack(qint64 playlistId, qint64 trackId) {
+    co_await enter(QStringLiteral("controllerDetachTrack"),
+                   QStringLiteral("detach:%1:%2").arg(playlistId).arg(trackId));
+    if (playlistsById.contains(playlistId)) {
+        playlistsById[playlistId].tracks.removeIf(
+            [trackId](const auto &track) { return track.id == trackId; });
+    }
 }
-QCoro::Task<QList<PlaylistTrackSummary>> FakePlayerRepository::controllerSearchTracks(qint64, QString) {
-    notUsed();
+
+QCoro::Task<QList<PlaylistTrackSummary>> FakePlayerRepository::controllerSearchTracks(qint64 playlistId,
+                                                                                      QString query) {
+    co_await enter(QStringLiteral("controllerSearchTracks"),
+                   QStringLiteral("search:%1:%2").arg(playlistId).arg(query));
+    co_return searchAnswer ? searchAnswer(query) : QList<PlaylistTrackSummary>();
 }
-QCoro::Task<PlaylistPayload> FakePlayerRepository::controllerCreatePlaylist(PlaylistForm) {
-    notUsed();
+
+QCoro::Task<PlaylistPayload> FakePlayerRepository::controllerCreatePlaylist(PlaylistForm form) {
+    co_await enter(QStringLiteral("controllerCreatePlaylist"), QStringLiteral("create:") + form.name);
+    sentForms << form;
+    PlaylistPayload created;
+    created.id = nextPlaylistId++;
+    created.name = form.name;
+    created.useInAutoPlayback = form.useInAutoPlayback;
+    created.sortIndex = form.sortIndex;
+    playlistsById.insert(*created.id, created);
+    co_return created;
 }
-QCoro::Task<PlaylistPayload> FakePlayerRepository::controllerUpdatePlaylist(qint64, PlaylistForm) {
-    notUsed();
+
+QCoro::Task<PlaylistPayload> FakePlayerRepository::controllerUpdatePlaylist(qint64 playlistId,
+                                                                            PlaylistForm form) {
+    co_await enter(QStringLiteral("controllerUpdatePlaylist"), QStringLiteral("update:%1").arg(playlistId));
+    sentForms << form;
+    PlaylistPayload updated = playlistsById.value(playlistId);
+    updated.id = playlistId;
+    updated.name = form.name;
+    updated.useInAutoPlayback = form.useInAutoPlayback;
+    updated.sortIndex = form.sortIndex;
+    playlistsById.insert(playlistId, updated);
+    co_return updated;
 }
-QCoro::Task<void> FakePlayerRepository::controllerDeletePlaylist(qint64) {
-    notUsed();
+
+QCoro::Task<void> FakePlayerRepository::controllerDeletePlaylist(qint64 playlistId) {
+    co_await enter(QStringLiteral("controllerDeletePlaylist"), QStringLiteral("delete:%1").arg(playlistId));
+    playlistsById.remove(playlistId);
 }
+
 QCoro::Task<QList<LocationUserAccount>> FakePlayerRepository::fetchControllerLocationUsers() {
-    notUsed();
+    co_await enter(QStringLiteral("fetchControllerLocationUsers"),
+                   QStringLiteral("fetchControllerLocationUsers"));
+    co_return QList<LocationUserAccount>(locationUsers);
 }
-QCoro::Task<void> FakePlayerRepository::controllerUpdateMyPassword(QString) {
-    notUsed();
+
+QCoro::Task<void> FakePlayerRepository::controllerUpdateMyPassword(QString password) {
+    co_await enter(QStringLiteral("controllerUpdateMyPassword"), QStringLiteral("myPassword"));
+    passwords << qMakePair(qint64(-1), password);
 }
-QCoro::Task<void> FakePlayerRepository::controllerUpdateMemberPassword(qint64, QString) {
-    notUsed();
+
+QCoro::Task<void> FakePlayerRepository::controllerUpdateMemberPassword(qint64 userId, QString password) {
+    co_await enter(QStringLiteral("controllerUpdateMemberPassword"),
+                   QStringLiteral("memberPassword:%1").arg(userId));
+    passwords << qMakePair(userId, password);
 }

@@ -44,6 +44,15 @@ public:
     PlaylistPayload autoplayCatalog;
     // Every remote command posted, in order: {"type", "payload"}.
     QList<QJsonObject> postedCommands;
+    // Playlist management: every order sent, the forms of creates and updates, the id the next
+    // created playlist gets, the answer to a track search, the venue's logins, and every
+    // password set ({user id or -1 for the signed-in user, password}).
+    QList<QList<qint64>> reorders;
+    QList<PlaylistForm> sentForms;
+    qint64 nextPlaylistId = 100;
+    std::function<QList<PlaylistTrackSummary>(const QString &query)> searchAnswer;
+    QList<LocationUserAccount> locationUsers;
+    QList<QPair<qint64, QString>> passwords;
 
     // What broadcastHttp() hands to the realtime channel.
     HttpClient *http = nullptr;
@@ -72,7 +81,6 @@ public:
     QCoro::Task<PlaylistPayload> fetchPlaylistTracks(qint64 playlistId) override;
     QCoro::Task<PlaylistPayload> fetchAutoplayTracksCatalog() override;
 
-    // Not used by the role screens yet: they fail.
     QCoro::Task<void> reorderPlaylistTracks(qint64 playlistId, QList<qint64> trackIds) override;
     QCoro::Task<void> disablePlaylistTrack(qint64 playlistId, qint64 trackId) override;
     QCoro::Task<void> enablePlaylistTrack(qint64 playlistId, qint64 trackId) override;

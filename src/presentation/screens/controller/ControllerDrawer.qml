@@ -5,8 +5,8 @@ import QtQuick.Layouts
 import Orvanta
 
 // The side drawer of the controller: back to the main view, the venue's playlists (each opens
-// in place of the main list), the appearance, the language and logging out. Every entry closes
-// the drawer first.
+// in place of the main list) and a new one, the appearance, the language, the settings and
+// logging out. Every entry closes the drawer first.
 Drawer {
     id: drawer
 
@@ -89,6 +89,18 @@ Drawer {
                     drawer.screenState.openBrowse(index)
                 }
             }
+            footer: DrawerRow {
+                objectName: "drawerAddPlaylist"
+                width: ListView.view.width
+                leftPadding: 28
+                enabled: !drawer.screenState.restrictManage
+                text: qsTrId("controllerDrawerAddPlaylist")
+                iconSource: "image://assets/icons/add.svg"
+                onClicked: {
+                    drawer.close()
+                    drawer.screenState.openNewPlaylist()
+                }
+            }
         }
 
         Rectangle {
@@ -118,6 +130,15 @@ Drawer {
             onClicked: {
                 drawer.close()
                 drawer.languageRequested()
+            }
+        }
+        DrawerRow {
+            objectName: "drawerSettings"
+            iconSource: "image://assets/icons/settings.svg"
+            text: qsTrId("controllerDrawerSettings")
+            onClicked: {
+                drawer.close()
+                drawer.screenState.openSettings()
             }
         }
         DrawerRow {

@@ -7,7 +7,8 @@ import Orvanta
 // The main view of the controller: under a pinned top bar (venue name, online indicator) one
 // scrolling list with what the venue plays, the transport and volume controls, the playlist
 // selector, the search field and the tracks. A playlist opened from the drawer takes the list's
-// place. The drawer holds the playlists, appearance, language and logging out.
+// place. The drawer holds the playlists, a new playlist, appearance, language, settings and
+// logging out.
 Item {
     id: view
 
@@ -22,12 +23,6 @@ Item {
         scrollAnimation.restart()
     }
 
-    // The sheet's closing ends the preview, and with it its sound.
-    function openPreview(row) {
-        screenState.openPreview(row)
-        const sheet = Sheets.showControllerBottomSheet(view, previewSheet, 0.5, 0.7, 0.5)
-        sheet.closed.connect(() => view.screenState.closePreview())
-    }
 
     component SectionTitle: Label {
         width: ListView.view ? ListView.view.width : implicitWidth
@@ -44,7 +39,7 @@ Item {
         id: list
         objectName: "controllerList"
         anchors.fill: parent
-        visible: !view.screenState.browsing
+        visible: view.screenState.browse === null
         boundsBehavior: Flickable.StopAtBounds
         model: view.screenState.tracks
         ScrollBar.vertical: ScrollBar {}
@@ -259,7 +254,7 @@ Item {
                     implicitHeight: 36
                     iconSource: "image://assets/icons/info_outline.svg"
                     tooltip: qsTrId("controllerPlaylistTrackInfo")
-                    onClicked: view.openPreview(row.index)
+                    onClicked: view.screenState.openPreview(row.index)
                 }
                 FavoriteTrackStar {
                     isFavorite: row.favorite
@@ -295,56 +290,22 @@ Item {
         }
     }
 
-    // A playlist from the drawer: its tracks, until the user closes it.
-    ColumnLayout {
+    // A playlist from the drawer, until the user goes back.
+    Loader {
         objectName: "controllerBrowse"
         anchors.fill: parent
-        anchors.topMargin: view.topBarHeight
-        visible: view.screenState.browsing
-        spacing: 0
-
-        RowLayout {
-            Layout.fillWidth: true
-            Layout.leftMargin: 20
-            Layout.rightMargin: 8
-            Label {
-                objectName: "browseTitle"
-                Layout.fillWidth: true
-                text: view.screenState.browseTitle
-                color: view.colors.onSurface
-                font.pixelSize: OrvantaApp.theme.fontSize(18)
-                font.weight: Font.DemiBold
-                elide: Text.ElideRight
-            }
-            IconButton {
-                objectName: "closeBrowseButton"
-                iconSource: "image://assets/icons/close.svg"
-                tooltip: qsTrId("actionClose")
-                onClicked: view.screenState.closeBrowse()
-            }
-        }
-        ListView {
-            objectName: "browseList"
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            clip: true
-            model: view.screenState.browseTracks
-            ScrollBar.vertical: ScrollBar {}
-            delegate: ItemDelegate {
-                required property string title
-                required property string subtitle
-                required property bool current
-                width: ListView.view.width
-                leftPadding: 20
-                text: subtitle.length > 0 ? title + "\n" + subtitle : title
-                highlighted: current
-            }
+        active: view.screenState.browse !== null
+        sourceComponent: ControllerPlaylistBrowsePage {
+            browse: view.screenState.browse
+            onEditRequested: browse.openEdit()
+            onAddMusicRequested: browse.openAddMusic()
         }
     }
 
-    // The top bar, pinned at the top.
+    // The top bar, pinned at the top (the playlist page has its own).
     Rectangle {
         objectName: "controllerTopBar"
+        visible: view.screenState.browse === null
         width: parent.width
         height: view.topBarHeight
         color: view.colors.chromeScrim
@@ -413,10 +374,49 @@ Item {
         languages: view.screenState.languages
     }
 
-    Component {
-        id: previewSheet
-        TrackPreviewSheet {
+    // The sheets open while their state objects exist; closing one ends it (a preview's sound too).
+    StateSheet {
+        host: view
+        active: view.screenState.preview !== null
+        initialSize: 0.5
+        maximumSize: 0.7
+        minimumSize: 0.5
+        content: TrackPreviewSheet {
             preview: view.screenState.preview
         }
+        onDismissed: view.screenState.closePreview()
+    }
+    StateSheet {
+        host: view
+        active: view.screenState.newPlaylistForm !== null
+        initialSize: 0.7
+        maximumSize: 0.95
+        minimumSize: 0.5
+        content: PlaylistFormSheet {
+            form: view.screenState.newPlaylistForm
+        }
+        onDismissed: view.screenState.closeNewPlaylist()
+    }
+    StateSheet {
+        host: view
+        active: view.screenState.browse !== null && view.screenState.browse.editForm !== null
+        initialSize: 0.7
+        maximumSize: 0.95
+        minimumSize: 0.5
+        content: PlaylistFormSheet {
+            form: view.screenState.browse ? view.screenState.browse.editForm : null
+        }
+        onDismissed: if (view.screenState.browse) view.screenState.browse.closeEdit()
+    }
+    StateSheet {
+        host: view
+        active: view.screenState.browse !== null && view.screenState.browse.addMusic !== null
+        initialSize: 0.8
+        maximumSize: 0.96
+        minimumSize: 0.45
+        content: AddMusicSheet {
+            addMusic: view.screenState.browse ? view.screenState.browse.addMusic : null
+        }
+        onDismissed: if (view.screenState.browse) view.screenState.browse.closeAddMusic()
     }
 }

@@ -73,4 +73,14 @@ Page {
             screenState: screen.screenState
         }
     }
+
+    // The settings page over everything while it is open.
+    Loader {
+        anchors.fill: parent
+        active: screen.screenState.settings !== null
+        sourceComponent: ControllerSettingsScreen {
+            settings: screen.screenState.settings
+            onBackRequested: screen.screenState.closeSettings()
+        }
+    }
 }

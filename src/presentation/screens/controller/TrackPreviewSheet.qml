@@ -5,7 +5,8 @@ import QtQuick.Layouts
 import Orvanta
 
 // The content of the track preview sheet: the track's details and cover, its own transport to
-// listen to it here, and playing it once on the venue.
+// listen to it here, playing it once on the venue, and removing it from or adding it to the
+// playlist shown when the caller offers that.
 Flickable {
     id: content
 
@@ -159,5 +160,40 @@ Flickable {
             text: qsTrId("controllerPlaylistPlayOnce")
             onClicked: content.preview.playOnce()
         }
+
+        // Removing asks first and leaves the sheet open until the playlist has been reloaded;
+        // adding closes the sheet first.
+        Button {
+            objectName: "previewRemoveButton"
+            visible: content.preview !== null && content.preview.canRemove
+            Layout.alignment: Qt.AlignHCenter
+            flat: true
+            text: qsTrId("controllerPlaylistRemoveFromPlaylist")
+            Accessible.name: text
+            onClicked: removeConfirm.open()
+            background: Rectangle {
+                radius: height / 2
+                color: "transparent"
+                border.width: 1
+                border.color: content.colors.outline
+            }
+        }
+        FilledButton {
+            objectName: "previewAddButton"
+            visible: content.preview !== null && content.preview.canAdd
+            Layout.alignment: Qt.AlignHCenter
+            Layout.maximumWidth: content.width
+            iconSource: "image://assets/icons/playlist_add.svg"
+            text: qsTrId("controllerTrackPreviewAddToPlaylist")
+            onClicked: content.preview.add()
+        }
+    }
+
+    ConfirmDialog {
+        id: removeConfirm
+        objectName: "removeTrackConfirm"
+        title: qsTrId("controllerPlaylistRemoveConfirmTitle")
+        body: qsTrId("controllerPlaylistRemoveConfirmBody")
+        onConfirmed: if (content.preview) content.preview.remove()
     }
 }

@@ -58,6 +58,9 @@ void ControllerScreenState::dispose() {
     _disposed = true;
     _refreshTimer.stop();
     closePreview();
+    _dropBrowse();
+    closeNewPlaylist();
+    closeSettings();
     ReverbPrivateChannel::retire(std::exchange(_channel, nullptr));
 }
 
@@ -65,8 +68,6 @@ void ControllerScreenState::_rebuild() {
     const std::optional<QJsonObject> &state = _remoteState;
     _tracks.setTracks(_search.matching(_searchText));
     _tracks.setCurrentTrackId(remote_state::currentTrackId(state), remote_state::isPlaying(state));
-    _browseTracks.setTracks(_browsePlaylist ? _browsePlaylist->tracks : QList<PlaylistTrackSummary>());
-    _browseTracks.setCurrentTrackId(remote_state::currentTrackId(state), remote_state::isPlaying(state));
     emit changed();
 }
 
@@ -157,18 +158,6 @@ void ControllerScreenState::setSearchText(const QString &text) {
     if (_isShown()) {
         _rebuild();
     }
-}
-
-QString ControllerScreenState::browseTitle() const {
-    if (_browsePlaylist) {
-        return _browsePlaylist->name;
-    }
-    for (const QVariant &row : playlists()) {
-        if (row.toMap().value(QStringLiteral("id")).toLongLong() == _browsePlaylistId.value_or(-1)) {
-            return row.toMap().value(QStringLiteral("name")).toString();
-        }
-    }
-    return QString();
 }
 
 QVariantList ControllerScreenState::languages() {
@@ -389,8 +378,7 @@ QCoro::Task<void> ControllerScreenState::_reloadInit() {
 
 QCoro::Task<void> ControllerScreenState::_closeBrowseAndRefresh() {
     QPointer guard(this);
-    _browsePlaylistId.reset();
-    _browsePlaylist.reset();
+    _dropBrowse();
     _rebuild();
     co_await _reloadInit();
     if (!guard || !_isShown()) {
@@ -400,21 +388,6 @@ QCoro::Task<void> ControllerScreenState::_closeBrowseAndRefresh() {
         co_await _selectPlaylist(*_currentPlaylistId);
     } else {
         co_await _selectAutoplayTracks();
-    }
-}
-
-QCoro::Task<void> ControllerScreenState::_loadBrowsePlaylist(qint64 playlistId) {
-    QPointer guard(this);
-    try {
-        PlaylistPayload playlist = co_await _repository->fetchPlaylistTracks(playlistId);
-        if (guard && _isShown() && _browsePlaylistId == playlistId) {
-            _browsePlaylist = std::move(playlist);
-            _rebuild();
-        }
-    } catch (const ApiException &error) {
-        if (guard && _isShown()) {
-            _showApiError(error);
-        }
     }
 }
 
@@ -515,27 +488,69 @@ void ControllerScreenState::_playTrackOnce(qint64 trackId) {
 
 void ControllerScreenState::openBrowse(int playlistIndex) {
     const QVariantList rows = playlists();
-    if (!_isShown() || playlistIndex < 0 || playlistIndex >= rows.size()) {
-        return;
+    if (_isShown() && playlistIndex >= 0 && playlistIndex < rows.size()) {
+        _openBrowse(rows.at(playlistIndex).toMap().value(QStringLiteral("id")).toLongLong());
     }
-    const qint64 id = rows.at(playlistIndex).toMap().value(QStringLiteral("id")).toLongLong();
-    _browsePlaylistId = id;
-    _browsePlaylist.reset();
-    _rebuild();
-    startDetached(_loadBrowsePlaylist(id), lcOrvanta(), QStringLiteral("playlist tracks"));
+}
+
+void ControllerScreenState::_openBrowse(qint64 playlistId) {
+    _dropBrowse();
+    QPointer guard(this);
+    PlaylistBrowseState::Context context;
+    context.repository = _repository;
+    context.restrictManage = restrictManage();
+    context.close = [guard] {
+        if (guard) {
+            guard->closeBrowse();
+        }
+    };
+    context.reloadInit = [guard]() -> QCoro::Task<void> {
+        if (guard) {
+            co_await guard->_reloadInit();
+        }
+    };
+    context.venuePlaylistId = [guard] { return guard ? guard->_currentPlaylistId : std::nullopt; };
+    context.send = [guard](QString type, QJsonObject payload) {
+        if (guard && guard->_isShown()) {
+            const QString what = type;
+            startDetached(guard->_send(std::move(type), std::move(payload)), lcOrvanta(), what);
+        }
+    };
+    context.openPreview = [guard](const PlaylistTrackSummary &track, std::optional<QString> cover,
+                                  TrackPreviewActions actions) {
+        if (guard) {
+            guard->_openPreview(track, std::move(cover), std::move(actions));
+        }
+    };
+    context.closePreview = [guard] {
+        if (guard) {
+            guard->closePreview();
+        }
+    };
+    _browse = new PlaylistBrowseState(playlistId, std::move(context), this);
+    connect(_browse, &PlaylistBrowseState::message, this, &ControllerScreenState::message);
+    _browse->start();
+    emit browseChanged();
+}
+
+void ControllerScreenState::_dropBrowse() {
+    if (PlaylistBrowseState *page = std::exchange(_browse, nullptr)) {
+        closePreview();
+        page->dispose();
+        page->deleteLater();
+        emit browseChanged();
+    }
 }
 
 void ControllerScreenState::closeBrowse() {
-    if (_isShown() && _browsePlaylistId) {
+    if (_isShown() && _browse) {
         startDetached(_closeBrowseAndRefresh(), lcOrvanta(), QStringLiteral("closing the playlist"));
     }
 }
 
 void ControllerScreenState::leaveBrowse() {
-    if (_isShown() && _browsePlaylistId) {
-        _browsePlaylistId.reset();
-        _browsePlaylist.reset();
-        _rebuild();
+    if (_isShown()) {
+        _dropBrowse();
     }
 }
 
@@ -544,19 +559,109 @@ void ControllerScreenState::openPreview(int row) {
     if (!_isShown() || !track || !track->isReady) {
         return;
     }
-    closePreview();
     QPointer guard(this);
-    _preview = new TrackPreviewState(
-        _repository, _makeAudioPlayer(), *track,
-        _shownPlaylist ? _shownPlaylist->defaultCoverUrl : std::nullopt,
-        [guard, trackId = track->id] {
-            if (guard) {
-                guard->_playTrackOnce(trackId);
-            }
-        },
-        this);
+    TrackPreviewActions actions;
+    actions.playOnce = [guard, trackId = track->id] {
+        if (guard) {
+            guard->_playTrackOnce(trackId);
+        }
+    };
+    _openPreview(*track, _shownPlaylist ? _shownPlaylist->defaultCoverUrl : std::nullopt, std::move(actions));
+}
+
+void ControllerScreenState::_openPreview(const PlaylistTrackSummary &track,
+                                         std::optional<QString> playlistCover, TrackPreviewActions actions) {
+    if (!_isShown()) {
+        return;
+    }
+    closePreview();
+    _preview = new TrackPreviewState(_repository, _makeAudioPlayer(), track, std::move(playlistCover),
+                                     std::move(actions), this);
+    connect(_preview, &TrackPreviewState::closeRequested, this, &ControllerScreenState::closePreview);
     _preview->start();
     emit previewChanged();
+}
+
+void ControllerScreenState::openNewPlaylist() {
+    if (!_isShown() || restrictManage() || _newPlaylistForm) {
+        return;
+    }
+    QPointer guard(this);
+    PlaylistFormState::Actions actions;
+    actions.save = [repository = _repository](PlaylistForm form) {
+        return repository->controllerCreatePlaylist(std::move(form));
+    };
+    actions.afterSave = [guard](const PlaylistPayload &created) {
+        if (guard && guard->_isShown()) {
+            startDetached(guard->_afterCreate(created.id), lcOrvanta(), QStringLiteral("playlist created"));
+        }
+    };
+    _newPlaylistForm = new PlaylistFormState(std::move(actions), this);
+    connect(_newPlaylistForm, &PlaylistFormState::message, this, &ControllerScreenState::message);
+    connect(_newPlaylistForm, &PlaylistFormState::closeRequested, this,
+            &ControllerScreenState::closeNewPlaylist);
+    emit newPlaylistFormChanged();
+}
+
+QCoro::Task<void> ControllerScreenState::_afterCreate(std::optional<qint64> playlistId) {
+    QPointer guard(this);
+    co_await _reloadInit();
+    if (guard && _isShown() && playlistId) {
+        _openBrowse(*playlistId);
+    }
+}
+
+void ControllerScreenState::closeNewPlaylist() {
+    if (PlaylistFormState *sheet = std::exchange(_newPlaylistForm, nullptr)) {
+        sheet->close();
+        sheet->deleteLater();
+        emit newPlaylistFormChanged();
+    }
+}
+
+void ControllerScreenState::openSettings() {
+    if (_isShown() && !_settings) {
+        startDetached(_openSettings(), lcOrvanta(), QStringLiteral("settings"));
+    }
+}
+
+QCoro::Task<void> ControllerScreenState::_openSettings() {
+    QPointer guard(this);
+    std::optional<CurrentUserPayload> user = _init ? _init->currentUser : std::nullopt;
+    if (!user) {
+        try {
+            const InitResponse init = co_await _repository->init();
+            if (!guard || !_isShown()) {
+                co_return;
+            }
+            _init = init;
+            _rebuild();
+            user = init.currentUser;
+        } catch (const std::exception &error) {
+            if (guard && _isShown()) {
+                _showApiError(error);
+            }
+            co_return;
+        }
+    }
+    if (!user) {
+        emit message(qtTrId("controllerSettingsMissingProfile"));
+        co_return;
+    }
+    if (_settings) {
+        co_return;
+    }
+    _settings = new ControllerSettingsState(_repository, *user, this);
+    _settings->start();
+    emit settingsChanged();
+}
+
+void ControllerScreenState::closeSettings() {
+    if (ControllerSettingsState *page = std::exchange(_settings, nullptr)) {
+        page->dispose();
+        page->deleteLater();
+        emit settingsChanged();
+    }
 }
 
 void ControllerScreenState::closePreview() {

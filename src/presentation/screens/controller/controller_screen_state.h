@@ -1,10 +1,13 @@
 #pragma once
 
 #include "components/track_list_model.h"
+#include "controller_settings_state.h"
 #include "controller_view_values.h"
 #include "data/reverb_private_channel.h"
 #include "domain/entities/init_response.h"
 #include "domain/entities/playlist_payload.h"
+#include "playlist_browse_state.h"
+#include "playlist_form_state.h"
 #include "track_preview_state.h"
 
 #include <QDateTime>
@@ -57,11 +60,11 @@ class ControllerScreenState : public QObject {
     Q_PROPERTY(TrackListModel *tracks READ tracks CONSTANT)
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
     // A playlist opened from the drawer replaces the main list while set.
-    Q_PROPERTY(bool browsing READ browsing NOTIFY changed)
-    Q_PROPERTY(QString browseTitle READ browseTitle NOTIFY changed)
-    Q_PROPERTY(TrackListModel *browseTracks READ browseTracks CONSTANT)
-    // The open track preview, or null.
+    Q_PROPERTY(PlaylistBrowseState *browse READ browse NOTIFY browseChanged)
+    // The open track preview, the new-playlist sheet and the settings page, or null.
     Q_PROPERTY(TrackPreviewState *preview READ preview NOTIFY previewChanged)
+    Q_PROPERTY(PlaylistFormState *newPlaylistForm READ newPlaylistForm NOTIFY newPlaylistFormChanged)
+    Q_PROPERTY(ControllerSettingsState *settings READ settings NOTIFY settingsChanged)
     Q_PROPERTY(bool loggingOut READ loggingOut NOTIFY changed)
     Q_PROPERTY(QVariantList languages READ languages CONSTANT)
 
@@ -100,10 +103,10 @@ public:
     TrackListModel *tracks() { return &_tracks; }
     QString searchText() const { return _searchText; }
     void setSearchText(const QString &text);
-    bool browsing() const { return _browsePlaylistId.has_value(); }
-    QString browseTitle() const;
-    TrackListModel *browseTracks() { return &_browseTracks; }
+    PlaylistBrowseState *browse() const { return _browse; }
     TrackPreviewState *preview() const { return _preview; }
+    PlaylistFormState *newPlaylistForm() const { return _newPlaylistForm; }
+    ControllerSettingsState *settings() const { return _settings; }
     bool loggingOut() const { return _loggingOut; }
     static QVariantList languages();
 
@@ -127,6 +130,12 @@ public:
     // The preview sheet of the track of that row of the main list; closePreview() ends it.
     Q_INVOKABLE void openPreview(int row);
     Q_INVOKABLE void closePreview();
+    // The new-playlist sheet (not under restrict_manage); after a create its page opens.
+    Q_INVOKABLE void openNewPlaylist();
+    Q_INVOKABLE void closeNewPlaylist();
+    // The settings page of the signed-in user, fetched again when the init payload lacks them.
+    Q_INVOKABLE void openSettings();
+    Q_INVOKABLE void closeSettings();
     Q_INVOKABLE void logout();
 
     // For tests: what the state holds.
@@ -143,7 +152,10 @@ public:
 signals:
     void changed();
     void searchTextChanged();
+    void browseChanged();
     void previewChanged();
+    void newPlaylistFormChanged();
+    void settingsChanged();
     // A snack message for a failed action.
     void message(const QString &text);
 
@@ -164,7 +176,12 @@ private:
     QCoro::Task<void> _send(QString type, QJsonObject payload = {});
     QCoro::Task<void> _reloadInit();
     QCoro::Task<void> _closeBrowseAndRefresh();
-    QCoro::Task<void> _loadBrowsePlaylist(qint64 playlistId);
+    void _openBrowse(qint64 playlistId);
+    void _dropBrowse();
+    void _openPreview(const PlaylistTrackSummary &track, std::optional<QString> playlistCover,
+                      TrackPreviewActions actions);
+    QCoro::Task<void> _afterCreate(std::optional<qint64> playlistId);
+    QCoro::Task<void> _openSettings();
     QCoro::Task<void> _logout();
     void _showPlaylist(std::optional<PlaylistPayload> playlist);
     void _setVolumeAndSend(double override, QJsonValue sent);
@@ -179,6 +196,9 @@ private:
     QPointer<ReverbPrivateChannel> _channel;
     QTimer _refreshTimer;
     QPointer<TrackPreviewState> _preview;
+    QPointer<PlaylistBrowseState> _browse;
+    QPointer<PlaylistFormState> _newPlaylistForm;
+    QPointer<ControllerSettingsState> _settings;
 
     bool _started = false;
     bool _disposed = false;
@@ -192,13 +212,10 @@ private:
     std::optional<qint64> _pendingPlaylistId;
     std::optional<QDateTime> _pendingSince;
     std::optional<double> _volumeOverride;
-    std::optional<qint64> _browsePlaylistId;
-    std::optional<PlaylistPayload> _browsePlaylist;
     // Each list load takes a number; only the answer of the newest one is shown.
     quint64 _listRequest = 0;
     QString _searchText;
     TrackSearch _search;
 
     TrackListModel _tracks;
-    TrackListModel _browseTracks;
 };

@@ -42,13 +42,13 @@ QString previewDurationText(std::chrono::milliseconds duration) {
 
 TrackPreviewState::TrackPreviewState(PlayerRepository *repository, std::unique_ptr<AudioPlayer> player,
                                      PlaylistTrackSummary track, std::optional<QString> playlistCoverUrl,
-                                     std::function<void()> playOnce, QObject *parent)
+                                     TrackPreviewActions actions, QObject *parent)
     : QObject(parent)
     , _repository(repository)
     , _player(std::move(player))
     , _track(std::move(track))
     , _playlistCoverUrl(nonBlank(playlistCoverUrl))
-    , _playOnce(std::move(playOnce)) {
+    , _actions(std::move(actions)) {
     connect(_player.get(), &AudioPlayer::playerStateChanged, this, &TrackPreviewState::changed);
     connect(_player.get(), &AudioPlayer::positionChanged, this, [this](std::chrono::milliseconds position) {
         _position = position;
@@ -129,9 +129,24 @@ void TrackPreviewState::seekTo(double share) {
     startDetached(_player->seek(target), lcOrvanta(), QStringLiteral("preview seek"));
 }
 
+void TrackPreviewState::remove() {
+    if (canRemove()) {
+        _actions.remove();
+    }
+}
+
+void TrackPreviewState::add() {
+    if (canAdd()) {
+        // The action outlives this sheet, which may be gone once the request has been made.
+        const std::function<void()> action = _actions.add;
+        emit closeRequested();
+        action();
+    }
+}
+
 void TrackPreviewState::playOnce() {
-    if (_playOnce) {
-        _playOnce();
+    if (_actions.playOnce) {
+        _actions.playOnce();
     }
 }
 

@@ -16,6 +16,15 @@
 class AudioPlayer;
 class PlayerRepository;
 
+// What the preview sheet's buttons do besides listening; each is optional.
+struct TrackPreviewActions {
+    std::function<void()> playOnce;
+    // Removes the track from the playlist shown; the caller closes the sheet once it is done.
+    std::function<void()> remove;
+    // Adds the track to the playlist shown; the sheet closes before it runs.
+    std::function<void()> add;
+};
+
 // The track preview sheet: one track's details, and the track played on this machine with a
 // player of the sheet's own, which close() stops and releases. Each opening is a new instance.
 class TrackPreviewState : public QObject {
@@ -38,13 +47,16 @@ class TrackPreviewState : public QObject {
     Q_PROPERTY(double progress READ progress NOTIFY changed)
     // "{position} / {duration}", "00:00 / 00:00" before the duration is known.
     Q_PROPERTY(QString timeText READ timeText NOTIFY changed)
+    // The remove button (it wins over add) or the add button.
+    Q_PROPERTY(bool canRemove READ canRemove CONSTANT)
+    Q_PROPERTY(bool canAdd READ canAdd CONSTANT)
 
 public:
     using AudioPlayerFactory = std::function<std::unique_ptr<AudioPlayer>()>;
 
     TrackPreviewState(PlayerRepository *repository, std::unique_ptr<AudioPlayer> player,
                       PlaylistTrackSummary track, std::optional<QString> playlistCoverUrl,
-                      std::function<void()> playOnce, QObject *parent = nullptr);
+                      TrackPreviewActions actions, QObject *parent = nullptr);
     ~TrackPreviewState() override;
 
     // Fetches the playback record and loads its audio, paused.
@@ -57,6 +69,10 @@ public:
     Q_INVOKABLE void seekTo(double share);
     // Plays the track once on the venue; the sheet stays open.
     Q_INVOKABLE void playOnce();
+    // The view has asked for confirmation before.
+    Q_INVOKABLE void remove();
+    // Asks for the sheet to close, then adds the track.
+    Q_INVOKABLE void add();
 
     qint64 trackId() const { return _track.id; }
     QString title() const { return _track.title; }
@@ -72,9 +88,12 @@ public:
     double progress() const;
     QString timeText() const;
     bool isClosed() const { return _closed; }
+    bool canRemove() const { return bool(_actions.remove); }
+    bool canAdd() const { return !canRemove() && _actions.add; }
 
 signals:
     void changed();
+    void closeRequested();
 
 private:
     QCoro::Task<void> _load();
@@ -83,7 +102,7 @@ private:
     std::unique_ptr<AudioPlayer> _player;
     PlaylistTrackSummary _track;
     std::optional<QString> _playlistCoverUrl;
-    std::function<void()> _playOnce;
+    TrackPreviewActions _actions;
 
     bool _closed = false;
     bool _loading = true;

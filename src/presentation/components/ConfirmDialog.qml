@@ -1,0 +1,28 @@
+import QtQuick
+import QtQuick.Controls
+import Orvanta
+
+// A question with the toolkit's Cancel and OK; only OK answers yes (`confirmed`). Dismissing it
+// counts as no.
+Dialog {
+    id: dialog
+
+    property string body
+    readonly property themeColors colors: OrvantaApp.theme.colors
+
+    signal confirmed()
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    width: Math.min(400, parent ? parent.width - 48 : 400)
+    modal: true
+    standardButtons: Dialog.Cancel | Dialog.Ok
+    onAccepted: confirmed()
+
+    Label {
+        width: dialog.availableWidth
+        text: dialog.body
+        color: dialog.colors.onSurfaceVariant
+        wrapMode: Text.Wrap
+    }
+}
