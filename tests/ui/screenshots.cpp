@@ -1,7 +1,8 @@
 // Renders the screens to PNG for review: the login screen in English, Russian and Arabic, light
 // and dark, and the feedback sheet (empty, refused, confirmed); the player's main view, drawer,
 // track information sheet and boot error, light and dark; the controller's main view, drawer,
-// track preview and load error against the demo service, light and dark.
+// track preview and load error, its playlist page (also read-only), editing, add-music and
+// new-playlist sheets, settings page and password sheet against the demo service, light and dark.
 //   orvanta_screenshots <output folder>
 // Run it on a real display server (Xvfb) for faithful rendering.
 
@@ -193,6 +194,78 @@ bool shootController(DevServerProcess &server, const QString &theme) {
     return shown;
 }
 
+// Signs in as the demo manager; false when the main view does not appear.
+bool signInAsManager(DevServerProcess &server, UiHarness &app) {
+    app.servers = test_support::runTask(AppServersCatalog::bootstrap(server.origin()));
+    if (app.start() && app.signIn(true, QStringLiteral("demo-manager"), QStringLiteral("manager-demo")) &&
+        app.waitForItem(QStringLiteral("controllerTrackRow"), 10000)) {
+        return true;
+    }
+    qCritical("the controller's main view did not appear");
+    return false;
+}
+
+// Opens the first playlist of the drawer; false when its page does not appear.
+bool openFirstPlaylist(UiHarness &app) {
+    app.click(app.item(QStringLiteral("menuButton")));
+    app.click(app.waitForItem(QStringLiteral("drawerPlaylist")));
+    return app.waitForItem(QStringLiteral("browseTrackRow"), 10000) != nullptr;
+}
+
+bool closeSheet(UiHarness &app) {
+    app.pressKey(Qt::Key_Escape);
+    QTest::qWait(400);
+    return true;
+}
+
+bool shootPlaylists(DevServerProcess &server, const QString &theme) {
+    PreferenceStore::writeString(QStringLiteral("app_theme_mode"), theme);
+    test_support::runTask(server.admin(QStringLiteral("/admin/reset")));
+    {
+        UiHarness app;
+        if (!signInAsManager(server, app) || !openFirstPlaylist(app) ||
+            !save(app, QStringLiteral("controller-playlist-") + theme)) {
+            return false;
+        }
+        app.click(app.item(QStringLiteral("editPlaylistButton")));
+        if (!app.waitForItem(QStringLiteral("playlistDeleteButton")) ||
+            !save(app, QStringLiteral("controller-playlist-edit-") + theme) || !closeSheet(app)) {
+            return false;
+        }
+        app.click(app.item(QStringLiteral("addMusicButton")));
+        app.typeInto(QStringLiteral("addMusicSearch"), QStringLiteral("a"));
+        if (!app.waitForItem(QStringLiteral("addMusicResult"), 10000) ||
+            !save(app, QStringLiteral("controller-add-music-") + theme) || !closeSheet(app)) {
+            return false;
+        }
+        app.click(app.item(QStringLiteral("browseBackButton")));
+        app.click(app.waitForItem(QStringLiteral("menuButton")));
+        app.click(app.waitForItem(QStringLiteral("drawerAddPlaylist")));
+        if (!app.waitForItem(QStringLiteral("playlistSaveButton")) ||
+            !save(app, QStringLiteral("controller-new-playlist-") + theme) || !closeSheet(app)) {
+            return false;
+        }
+        app.click(app.item(QStringLiteral("menuButton")));
+        app.click(app.waitForItem(QStringLiteral("drawerSettings")));
+        if (!app.waitForItem(QStringLiteral("accountRow"), 10000) ||
+            !save(app, QStringLiteral("controller-settings-") + theme)) {
+            return false;
+        }
+        app.click(app.item(QStringLiteral("ownPasswordButton")));
+        if (!app.waitForItem(QStringLiteral("passwordSaveButton")) ||
+            !save(app, QStringLiteral("controller-password-") + theme)) {
+            return false;
+        }
+    }
+    test_support::runTask(
+        server.admin(QStringLiteral("/admin/location"), QJsonObject{{"restrict_manage", true}}));
+    UiHarness restricted;
+    const bool shown = signInAsManager(server, restricted) && openFirstPlaylist(restricted) &&
+                       save(restricted, QStringLiteral("controller-playlist-read-only-") + theme);
+    test_support::runTask(server.admin(QStringLiteral("/admin/reset")));
+    return shown;
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -221,6 +294,7 @@ int main(int argc, char *argv[]) {
     }
     for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
         ok = shootController(server, theme) && ok;
+        ok = shootPlaylists(server, theme) && ok;
     }
     return server.stop() && ok ? 0 : 1;
 }

@@ -129,15 +129,25 @@ QQuickItem *WindowDriver::findItem(const std::function<bool(QQuickItem *)> &matc
 }
 
 void WindowDriver::click(QQuickItem *target) const {
-    const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+    QVERIFY2(target, "nothing to click: the item was not found");
+    // An item on a sheet that is still sliding in is clicked once it is inside the window.
+    const auto centreOf = [target] {
+        return target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+    };
+    QTRY_VERIFY2(QRectF(0, 0, window->width(), window->height()).contains(centreOf()),
+                 "the item to click is outside the window");
+    const QPointF centre = centreOf();
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
 }
 
 void WindowDriver::typeInto(const QString &fieldName, const QString &text) const {
     QQuickItem *field = item(fieldName);
     QVERIFY2(field, qPrintable(fieldName));
+    // A form field types into its editor, a plain text field into itself.
     auto *editor = field->property("editor").value<QQuickItem *>();
-    QVERIFY(editor);
+    if (!editor) {
+        editor = field;
+    }
     editor->forceActiveFocus();
     for (const QChar character : text) {
         QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, QString(character), Qt::NoModifier);

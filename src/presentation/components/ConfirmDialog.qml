@@ -14,13 +14,12 @@ Dialog {
 
     parent: Overlay.overlay
     anchors.centerIn: parent
-    width: Math.min(400, parent ? parent.width - 48 : 400)
+    width: 360
     modal: true
     standardButtons: Dialog.Cancel | Dialog.Ok
     onAccepted: confirmed()
 
-    Label {
-        width: dialog.availableWidth
+    contentItem: Label {
         text: dialog.body
         color: dialog.colors.onSurfaceVariant
         wrapMode: Text.Wrap

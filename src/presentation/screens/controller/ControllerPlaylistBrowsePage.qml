@@ -106,7 +106,7 @@ Item {
                 Layout.fillWidth: true
                 Layout.leftMargin: 16
                 Layout.rightMargin: 16
-                Layout.preferredHeight: Math.round(width * 9 / 16)
+                Layout.preferredHeight: Math.round((list.width - 32) * 9 / 16)
                 radius: 12
                 clip: true
                 color: page.colors.surfaceContainerHighest

@@ -110,6 +110,7 @@ Page {
                     Button {
                         objectName: "ownPasswordButton"
                         flat: true
+                        font.capitalization: Font.MixedCase
                         text: qsTrId("controllerSettingsChangePassword")
                         onClicked: page.settings.openOwnSheet()
                     }
@@ -150,6 +151,7 @@ Page {
                     objectName: "accountsRetry"
                     Layout.alignment: Qt.AlignHCenter
                     text: qsTrId("actionRetry")
+                    font.capitalization: Font.MixedCase
                     highlighted: true
                     onClicked: page.settings.load()
                 }

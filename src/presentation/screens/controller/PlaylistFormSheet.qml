@@ -128,6 +128,7 @@ Flickable {
             visible: content.form !== null && content.form.isEdit
             Layout.fillWidth: true
             flat: true
+            font.capitalization: Font.MixedCase
             enabled: content.form !== null && !content.form.saving && !content.form.deleting
             text: qsTrId("controllerPlaylistDelete")
             Accessible.name: text

@@ -168,6 +168,7 @@ Flickable {
             visible: content.preview !== null && content.preview.canRemove
             Layout.alignment: Qt.AlignHCenter
             flat: true
+            font.capitalization: Font.MixedCase
             text: qsTrId("controllerPlaylistRemoveFromPlaylist")
             Accessible.name: text
             onClicked: removeConfirm.open()
