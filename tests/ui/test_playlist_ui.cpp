@@ -104,6 +104,9 @@ private slots:
         QVERIFY(!page(app)->coverUrl().isEmpty());
         QVERIFY(app.waitForItem(QStringLiteral("browseCover")));
         QVERIFY(app.item(QStringLiteral("browseCover"))->height() > 100);
+        // The header shows from its top, under the top bar.
+        QQuickItem *cover = app.item(QStringLiteral("browseCover"));
+        QVERIFY(waitUntil([&] { return cover->mapToScene(QPointF(0, 0)).y() >= 56; }));
         QVERIFY(app.item(QStringLiteral("dragHandle")));
     }
 

@@ -2,6 +2,8 @@
 
 #include "track_meta_line.h"
 
+#include <algorithm>
+
 int TrackListModel::rowCount(const QModelIndex &parent) const {
     return parent.isValid() ? 0 : count();
 }
@@ -41,8 +43,31 @@ QHash<int, QByteArray> TrackListModel::roleNames() const {
             {DisabledRole, "disabled"}, {CurrentRole, "current"}, {PlayingRole, "playing"}};
 }
 
+namespace {
+
+bool sameIdsInOrder(const QList<PlaylistTrackSummary> &a, const QList<PlaylistTrackSummary> &b) {
+    return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend(),
+                      [](const auto &x, const auto &y) { return x.id == y.id; });
+}
+
+} // namespace
+
 void TrackListModel::setTracks(const QList<PlaylistTrackSummary> &tracks) {
     if (tracks == _tracks) {
+        return;
+    }
+    // The same rows with a flag changed, or one row moved, are changed in place: the view keeps
+    // its delegates and its scroll position.
+    if (sameIdsInOrder(tracks, _tracks)) {
+        for (int row = 0; row < count(); ++row) {
+            if (!(tracks.at(row) == _tracks.at(row))) {
+                _tracks[row] = tracks.at(row);
+                emit dataChanged(index(row), index(row));
+            }
+        }
+        return;
+    }
+    if (_moveOneRow(tracks)) {
         return;
     }
     const bool countChanges = tracks.size() != _tracks.size();
@@ -67,4 +92,37 @@ void TrackListModel::setCurrentTrackId(std::optional<qint64> trackId, bool playi
 
 const PlaylistTrackSummary *TrackListModel::track(int row) const {
     return row >= 0 && row < count() ? &_tracks.at(row) : nullptr;
+}
+
+bool TrackListModel::_moveOneRow(const QList<PlaylistTrackSummary> &tracks) {
+    if (tracks.size() != _tracks.size()) {
+        return false;
+    }
+    int first = 0;
+    while (first < count() && tracks.at(first).id == _tracks.at(first).id) {
+        ++first;
+    }
+    int last = count() - 1;
+    while (last > first && tracks.at(last).id == _tracks.at(last).id) {
+        --last;
+    }
+    if (first >= last) {
+        return false;
+    }
+    // Down: the row at `first` now stands at `last`; up: the row at `last` now stands at `first`.
+    QList<PlaylistTrackSummary> moved = _tracks;
+    moved.move(first, last);
+    if (sameIdsInOrder(moved, tracks)) {
+        beginMoveRows(QModelIndex(), first, first, QModelIndex(), last + 1);
+    } else {
+        moved = _tracks;
+        moved.move(last, first);
+        if (!sameIdsInOrder(moved, tracks)) {
+            return false;
+        }
+        beginMoveRows(QModelIndex(), last, last, QModelIndex(), first);
+    }
+    _tracks = tracks;
+    endMoveRows();
+    return true;
 }

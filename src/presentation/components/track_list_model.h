@@ -39,7 +39,8 @@ public:
     QHash<int, QByteArray> roleNames() const override;
     int count() const { return static_cast<int>(_tracks.size()); }
 
-    // Replaces the rows unless they are the same.
+    // Replaces the rows unless they are the same; flags changed or one row moved are changed in
+    // place, so the view keeps its position.
     void setTracks(const QList<PlaylistTrackSummary> &tracks);
     void setCurrentTrackId(std::optional<qint64> trackId, bool playing = false);
     const PlaylistTrackSummary *track(int row) const;
@@ -48,6 +49,9 @@ signals:
     void countChanged();
 
 private:
+    // True when `tracks` are the rows with one of them moved, which is then done as a move.
+    bool _moveOneRow(const QList<PlaylistTrackSummary> &tracks);
+
     QList<PlaylistTrackSummary> _tracks;
     std::optional<qint64> _currentTrackId;
     bool _playing = false;

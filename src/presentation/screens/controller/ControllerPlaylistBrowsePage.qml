@@ -90,6 +90,12 @@ Item {
         boundsBehavior: Flickable.DragAndOvershootBounds
         model: page.browse.tracks
         ScrollBar.vertical: ScrollBar {}
+        // Until the user scrolls, a loaded list shows its header from the top, whatever height
+        // the header settles at (the cover and the description arrive with the playlist).
+        property bool atHeader: true
+        onVisibleChanged: if (visible) atHeader = true
+        onMovementStarted: atHeader = false
+        onOriginYChanged: if (atHeader) contentY = originY
 
         // The row being dragged and where it would land.
         property int dragFrom: -1
