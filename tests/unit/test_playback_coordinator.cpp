@@ -534,6 +534,23 @@ private slots:
         QCOMPARE(historyIds(), QList<qint64>{1}); // the remote track is not pushed on this path
     }
 
+    // Fixed: the loaded track chosen again while paused stayed paused, yet was acknowledged.
+    void playTrackOfTheLoadedTrackPlaysItFromTheStart() {
+        _repository->nextTracks = {remoteTrack(1)};
+        bootAndPrepare();
+        _player->setPosition(std::chrono::seconds(40));
+        QVERIFY(!_player->playing());
+
+        const QList<qint64> ids = runTask(_coordinator->applyRemoteCommands(
+            commands(R"([{"id": 6, "type": "play_track", "payload": {"track_id": 1, "resume_playlist_id": 12}}])")));
+        QCOMPARE(ids, QList<qint64>{6});
+        QCOMPARE(_coordinator->currentTrackId(), 1);
+        QVERIFY(_player->playing());
+        QCOMPARE(_player->position(), std::chrono::milliseconds(0));
+        QCOMPARE(_coordinator->resumeTarget(), std::optional<qint64>(12));
+        QCOMPARE(_repository->countOf("trackPlayback"), 0);
+    }
+
     // Fixed: the return to the playlist needs the server; without it the venue fell silent.
     void aRemoteTrackEndingOfflinePlaysOnFromTheCache() {
         _repository->initResponse = initWithPlaylist({1, 5, 77});

@@ -100,10 +100,17 @@ QCoro::Task<void> PlaybackCoordinator::_applyRemoteCommand(QString type, QJsonOb
 }
 
 // Plays one chosen track at once, even when paused; when it ends by itself the track-end handling
-// returns to `resumePlaylistId` (0: autoplay).
+// returns to `resumePlaylistId` (0: autoplay). The loaded track itself plays again from its start.
 QCoro::Task<void> PlaybackCoordinator::_playRemoteTrack(qint64 trackId, qint64 resumePlaylistId) {
     QPointer guard(this);
     _resumeTarget = resumePlaylistId;
+    if (_currentTrack && _currentTrack->id == trackId) {
+        co_await _audioPlayer->seek(std::chrono::milliseconds(0));
+        if (guard) {
+            co_await userPressedPlayOrResume();
+        }
+        co_return;
+    }
     BusySection busy(this);
     const NextTrackResponse response = co_await _repository->trackPlayback(trackId);
     if (!guard) {
