@@ -430,6 +430,20 @@ private slots:
         QCOMPARE(_auth.logouts, 1);
     }
 
+    // Fixed: a sign-out that failed left the logout row disabled for good, without the channel.
+    void aFailedLogoutLeavesTheScreenSignedInWithItsChannel() {
+        useRealtime();
+        QVERIFY(boot());
+        QTRY_VERIFY(_state->realtimeChannel());
+        _auth.logoutFailure = std::runtime_error("the stored token could not be removed");
+        QSignalSpy messages(_state.get(), &ControllerScreenState::message);
+        _state->logout();
+        QTRY_COMPARE(messages.size(), 1);
+        QVERIFY(!_state->loggingOut());
+        QCOMPARE(_logouts, 0);
+        QTRY_VERIFY(_state->realtimeChannel());
+    }
+
     void onlineIndicatorByAge_data() {
         QTest::addColumn<QJsonValue>("updatedAt");
         QTest::addColumn<OnlineIndicator>("indicator");

@@ -541,8 +541,8 @@ private slots:
         _player->setPosition(std::chrono::seconds(40));
         QVERIFY(!_player->playing());
 
-        const QList<qint64> ids = runTask(_coordinator->applyRemoteCommands(
-            commands(R"([{"id": 6, "type": "play_track", "payload": {"track_id": 1, "resume_playlist_id": 12}}])")));
+        const QList<qint64> ids = runTask(_coordinator->applyRemoteCommands(commands(
+            R"([{"id": 6, "type": "play_track", "payload": {"track_id": 1, "resume_playlist_id": 12}}])")));
         QCOMPARE(ids, QList<qint64>{6});
         QCOMPARE(_coordinator->currentTrackId(), 1);
         QVERIFY(_player->playing());

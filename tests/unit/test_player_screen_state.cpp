@@ -465,6 +465,22 @@ private slots:
         QTRY_COMPARE(_logouts, 1);
         QCOMPARE(_auth.logouts, 1);
     }
+
+    // Fixed: a sign-out that failed left the logout buttons disabled for good.
+    void aFailedLogoutLeavesTheScreenSignedInAndTheButtonWorking() {
+        QVERIFY(boot());
+        _auth.logoutFailure = std::runtime_error("the stored token could not be removed");
+        QSignalSpy messages(_state.get(), &PlayerScreenState::message);
+        _state->logout();
+        QTRY_COMPARE(messages.size(), 1);
+        QCOMPARE(messages.first().first().toString(),
+                 QStringLiteral("the stored token could not be removed"));
+        QVERIFY(!_state->loggingOut());
+        QCOMPARE(_logouts, 0);
+        _auth.logoutFailure.reset();
+        _state->logout();
+        QTRY_COMPARE(_logouts, 1);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPlayerScreenState)

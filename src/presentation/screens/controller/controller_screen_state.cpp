@@ -686,7 +686,18 @@ QCoro::Task<void> ControllerScreenState::_logout() {
     _loggingOut = true;
     emit changed();
     ReverbPrivateChannel::retire(std::exchange(_channel, nullptr));
-    co_await _auth->logout();
+    try {
+        co_await _auth->logout();
+    } catch (const std::exception &error) {
+        // Still signed in here: the channel comes back, the button works again and says why.
+        if (guard && _isShown()) {
+            _loggingOut = false;
+            emit changed();
+            emit message(QString::fromUtf8(error.what()));
+            startDetached(_wireControllerRealtime(), lcOrvanta(), QStringLiteral("controller realtime"));
+        }
+        co_return;
+    }
     if (!guard || !_isShown()) {
         co_return;
     }

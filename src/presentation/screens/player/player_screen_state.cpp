@@ -520,7 +520,17 @@ QCoro::Task<void> PlayerScreenState::_logout() {
     QPointer guard(this);
     _loggingOut = true;
     emit changed();
-    co_await _auth->logout();
+    try {
+        co_await _auth->logout();
+    } catch (const std::exception &error) {
+        // Still signed in here: the button works again and says why.
+        if (guard && _isShown()) {
+            _loggingOut = false;
+            emit changed();
+            emit message(QString::fromUtf8(error.what()));
+        }
+        co_return;
+    }
     if (!guard || !_isShown()) {
         co_return;
     }
