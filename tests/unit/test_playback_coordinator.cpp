@@ -534,6 +534,27 @@ private slots:
         QCOMPARE(historyIds(), QList<qint64>{1}); // the remote track is not pushed on this path
     }
 
+    // Fixed: the answer to an earlier track's start, arriving after a skip, set the next track of
+    // the track that plays now.
+    void aLateStartAnswerOfAnEarlierTrackIsDropped() {
+        _repository->nextTracks = {remoteTrack(1), remoteTrack(2)};
+        _repository->nextAfterStart = [](qint64 started) { return remoteTrack(started * 10); };
+        bootAndPrepare();
+        _repository->held << QStringLiteral("playStarted:1");
+        runTask(_coordinator->userPressedPlayOrResume());
+        QTRY_COMPARE(_repository->countOf(QStringLiteral("playStarted:1")), 1);
+
+        runTask(_coordinator->skipToNext());
+        QCOMPARE(_coordinator->currentTrackId(), 2);
+        QTRY_VERIFY(_coordinator->prefetchedNext().has_value());
+        QCOMPARE(_coordinator->prefetchedNext()->id, 20);
+
+        _repository->held.clear();
+        _repository->release(QStringLiteral("playStarted:1"));
+        QTest::qWait(50);
+        QCOMPARE(_coordinator->prefetchedNext()->id, 20);
+    }
+
     // Fixed: the loaded track chosen again while paused stayed paused, yet was acknowledged.
     void playTrackOfTheLoadedTrackPlaysItFromTheStart() {
         _repository->nextTracks = {remoteTrack(1)};

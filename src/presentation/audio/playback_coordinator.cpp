@@ -340,12 +340,14 @@ QCoro::Task<void> PlaybackCoordinator::_requestPrefetchAfterStart(PlayerTrackPay
         }
     } catch (...) {
     }
-    if (!guard) {
+    // A late answer for a track that no longer plays names the next track of another one.
+    const auto stillCurrent = [&] { return guard && _currentTrack && _currentTrack->id == track.id; };
+    if (!stillCurrent()) {
         co_return;
     }
     if (!next) {
         next = co_await _diskCache.randomCompletePayload(_diskRandomAllowedTrackIds(), track.id);
-        if (!guard) {
+        if (!stillCurrent()) {
             co_return;
         }
     }

@@ -59,7 +59,7 @@ QCoro::Task<void> FakePlayerRepository::enter(QString name, QString call) {
     QPointer guard(this);
     // An answer takes a turn of the event loop, as a real one does.
     co_await QCoro::sleepFor(0ms);
-    while (guard && held.contains(name)) {
+    while (guard && (held.contains(name) || held.contains(call))) {
         co_await qCoro(this, &FakePlayerRepository::released);
     }
     if (!guard) {

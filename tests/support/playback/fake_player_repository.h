@@ -60,7 +60,8 @@ public:
     QStringList calls;
     int countOf(const QString &prefix) const;
 
-    // Calls by these names wait until release().
+    // Calls by these names, or exactly these calls ("playStarted:4"), wait until release() of
+    // the same text once it is no longer held.
     QSet<QString> held;
     void release(const QString &name);
 
