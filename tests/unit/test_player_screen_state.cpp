@@ -373,6 +373,29 @@ private slots:
         QCOMPARE(_repository->syncs.last().volume, 0.25);
     }
 
+    // Fixed: a volume drag sent one sync per step, all at once, arriving in no set order.
+    void syncsGoOneAtATimeWithTheLatestStateLast() {
+        _repository->initResponse.config.playerStatePushIntervalSeconds = 600;
+        QVERIFY(boot());
+        QTRY_VERIFY(!_repository->syncs.isEmpty());
+        QTest::qWait(50);
+        const int before = _repository->countOf("playerSync");
+        _repository->held << QStringLiteral("playerSync");
+        for (const double volume : {0.2, 0.4, 0.6, 0.8}) {
+            runTask(_state->coordinator()->setAppVolume(volume));
+        }
+        QTRY_COMPARE(_repository->countOf("playerSync"), before + 1);
+        QTest::qWait(50);
+        QCOMPARE(_repository->countOf("playerSync"), before + 1);
+
+        _repository->held.clear();
+        _repository->release(QStringLiteral("playerSync"));
+        QTRY_COMPARE(_repository->countOf("playerSync"), before + 2);
+        QCOMPARE(_repository->syncs.last().volume, 0.8);
+        QTest::qWait(50);
+        QCOMPARE(_repository->countOf("playerSync"), before + 2);
+    }
+
     void foregroundReconnectsWithoutAnExtraSync() {
         useRealtime();
         QVERIFY(boot());

@@ -277,19 +277,33 @@ void PlayerScreenState::_startPlayerSyncTimer() {
     startDetached(_playerSyncTick(), lcOrvanta(), QStringLiteral("player sync"));
 }
 
+// One sync at a time: a report asked for meanwhile (a volume drag asks on every step) is sent
+// once, with the state as it is then, after the running one, so the server ends with the latest.
 QCoro::Task<void> PlayerScreenState::_playerSyncTick() {
     if (!_isShown() || _loading || _bootError) {
         co_return;
     }
-    QPointer guard(this);
-    const PlayerSyncState state = syncStateOf(*_coordinator);
-    try {
-        co_await _repository->playerSync(state);
-    } catch (const ApiException &) {
-        // Whatever went wrong, the next tick tells the server again.
+    if (_syncing) {
+        _syncAgain = true;
         co_return;
     }
-    if (guard && _isShown()) {
+    QPointer guard(this);
+    _syncing = true;
+    do {
+        _syncAgain = false;
+        const PlayerSyncState state = syncStateOf(*_coordinator);
+        try {
+            co_await _repository->playerSync(state);
+        } catch (const ApiException &) {
+            // Whatever went wrong, the next tick tells the server again.
+            _syncAgain = false;
+        }
+        if (!guard) {
+            co_return;
+        }
+    } while (_syncAgain && _isShown() && _coordinator);
+    _syncing = false;
+    if (_isShown()) {
         _rebuild();
     }
 }

@@ -173,6 +173,9 @@ private:
     std::optional<QString> _bootError;
     std::optional<QString> _serverAnswer;
     bool _loggingOut = false;
+    // A sync is on its way; another one was asked for meanwhile.
+    bool _syncing = false;
+    bool _syncAgain = false;
     bool _volumeHold = false;
     QByteArray _coverBytes;
     QString _coverSource;
