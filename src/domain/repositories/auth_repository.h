@@ -5,6 +5,9 @@
 
 #include <QString>
 
+#include <exception>
+#include <optional>
+
 #include <qcoro/qcorotask.h>
 
 // Sign-in, sign-out and the feedback form.
@@ -20,3 +23,14 @@ public:
     // The server's confirmation text.
     virtual QCoro::Task<QString> sendFeedback(QString email, QString message, QString name) = 0;
 };
+
+// Signs out; the reason when that failed (a stored token that could not be removed), in which case
+// the caller is still signed in.
+inline QCoro::Task<std::optional<QString>> logoutReportingFailure(AuthRepository &auth) {
+    try {
+        co_await auth.logout();
+    } catch (const std::exception &error) {
+        co_return QString::fromUtf8(error.what());
+    }
+    co_return std::nullopt;
+}

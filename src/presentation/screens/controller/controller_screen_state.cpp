@@ -686,24 +686,17 @@ QCoro::Task<void> ControllerScreenState::_logout() {
     _loggingOut = true;
     emit changed();
     ReverbPrivateChannel::retire(std::exchange(_channel, nullptr));
-    try {
-        co_await _auth->logout();
-    } catch (const std::exception &error) {
-        // Still signed in here: the channel comes back, the button works again and says why.
-        if (guard && _isShown()) {
-            _loggingOut = false;
-            emit changed();
-            emit message(QString::fromUtf8(error.what()));
-            startDetached(_wireControllerRealtime(), lcOrvanta(), QStringLiteral("controller realtime"));
-        }
-        co_return;
-    }
+    const std::optional<QString> failure = co_await logoutReportingFailure(*_auth);
     if (!guard || !_isShown()) {
         co_return;
     }
     _loggingOut = false;
     emit changed();
-    if (_onLogout) {
+    if (failure) {
+        // Still signed in: the channel comes back, the button works again and says why.
+        emit message(*failure);
+        startDetached(_wireControllerRealtime(), lcOrvanta(), QStringLiteral("controller realtime"));
+    } else if (_onLogout) {
         _onLogout();
     }
 }

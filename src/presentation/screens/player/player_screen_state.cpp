@@ -534,23 +534,16 @@ QCoro::Task<void> PlayerScreenState::_logout() {
     QPointer guard(this);
     _loggingOut = true;
     emit changed();
-    try {
-        co_await _auth->logout();
-    } catch (const std::exception &error) {
-        // Still signed in here: the button works again and says why.
-        if (guard && _isShown()) {
-            _loggingOut = false;
-            emit changed();
-            emit message(QString::fromUtf8(error.what()));
-        }
-        co_return;
-    }
+    const std::optional<QString> failure = co_await logoutReportingFailure(*_auth);
     if (!guard || !_isShown()) {
         co_return;
     }
     _loggingOut = false;
     emit changed();
-    if (_onLogout) {
+    if (failure) {
+        // Still signed in: the button works again and says why.
+        emit message(*failure);
+    } else if (_onLogout) {
         _onLogout();
     }
 }
