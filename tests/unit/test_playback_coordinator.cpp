@@ -430,6 +430,32 @@ private slots:
         QCOMPARE(_repository->countOf(QStringLiteral("nextTrack")), 2);
     }
 
+    // Fixed: a track that ended while a playlist change waited on an unreachable server was never
+    // handled; when the change failed, nothing played next.
+    void aTrackEndDuringAFailedBusySectionIsHandledAfterIt() {
+        _repository->nextTracks = {remoteTrack(1)};
+        _repository->nextAfterStart = [](qint64 started) { return remoteTrack(started + 1); };
+        bootAndPrepare();
+        startPlaying();
+        QTRY_VERIFY(_coordinator->prefetchedNext());
+        _repository->held.insert(QStringLiteral("selectPlaylist"));
+        _repository->failures.emplace("selectPlaylist", FakePlayerRepository::connectionError());
+
+        QCoro::Task<void> change = _coordinator->changePlaylist(9);
+        QTRY_COMPARE(_repository->countOf(QStringLiteral("selectPlaylist")), 1);
+        QCOMPARE(_coordinator->busyDepth(), 1);
+        _player->finishTrack();
+        QTest::qWait(20);
+        QCOMPARE(_coordinator->currentTrackId(), 1);
+        _repository->held.clear();
+        _repository->release(QStringLiteral("selectPlaylist"));
+        QVERIFY_THROWS_EXCEPTION(ApiException, runTask(std::move(change)));
+
+        QTRY_COMPARE(_coordinator->currentTrackId(), 2);
+        QTRY_VERIFY(_player->playing());
+        QCOMPARE(_coordinator->busyDepth(), 0);
+    }
+
     void aBatchOfCommandsReturnsTheAppliedIds() {
         _repository->nextTracks = {remoteTrack(1)};
         bootAndPrepare();

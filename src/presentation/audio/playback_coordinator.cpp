@@ -104,6 +104,12 @@ void PlaybackCoordinator::_exitBusy() {
         --_busyDepth;
     }
     _notify();
+    // A track that ended during the section is handled now, unless the section moved on to
+    // another track (or failed before it could): otherwise nothing would play next.
+    if (_busyDepth == 0 && std::exchange(_trackEndedWhileBusy, false) && _completionSubscription &&
+        _audioPlayer->processingState() == ProcessingState::Completed) {
+        startDetached(_runTrackCompletionSerialized(), lcOrvantaPlayer(), QStringLiteral("track end"));
+    }
 }
 
 void PlaybackCoordinator::_pushHistory(const PlayerTrackPayload &track) {
@@ -242,10 +248,15 @@ void PlaybackCoordinator::_subscribeToTrackEnds() {
     _cancelTrackEndSubscription();
     _completionSubscription =
         connect(_audioPlayer, &AudioPlayer::playerStateChanged, this, [this](const AudioPlayerState &state) {
-            // A track end during a busy section belongs to that section's switch, not to us.
-            if (state.processingState == ProcessingState::Completed && _busyDepth < 1) {
+            if (state.processingState != ProcessingState::Completed) {
+                return;
+            }
+            // A track end during a busy section waits for the section's end (see _exitBusy).
+            if (_busyDepth < 1) {
                 startDetached(_runTrackCompletionSerialized(), lcOrvantaPlayer(),
                               QStringLiteral("track end"));
+            } else {
+                _trackEndedWhileBusy = true;
             }
         });
 }

@@ -178,6 +178,8 @@ private:
     std::optional<qint64> _resumeTarget;
     QList<PlayerTrackPayload> _history;
     int _busyDepth = 0;
+    // The track ended while a busy section ran.
+    bool _trackEndedWhileBusy = false;
 
     QTimer _heartbeatTimer;
     QTimer _volumeSaveTimer;
