@@ -100,12 +100,12 @@ int main(int argc, char **argv) {
     constexpr int kHits = 300;
     // Warm both paths, then alternate them so that both see the same machine.
     timePerCall(100, plainPick);
-    runTask(cache.randomCompletePayload(allowed, randomId()));
+    runTask(cache.randomCompletePayload(allowed, {randomId()}));
     double pickFloor = 0, pickOurs = 0, hitFloor = 0, hitOurs = 0;
     for (int round = 0; round < 2; ++round) {
         pickFloor += timePerCall(kPicks, plainPick);
         pickOurs +=
-            timePerCall(kPicks, [&](int) { runTask(cache.randomCompletePayload(allowed, randomId())); });
+            timePerCall(kPicks, [&](int) { runTask(cache.randomCompletePayload(allowed, {randomId()})); });
         hitFloor += timePerCall(kHits, plainHit);
         hitOurs += timePerCall(kHits, [&](int) { runTask(cache.recordPlaybackHit(randomId())); });
     }

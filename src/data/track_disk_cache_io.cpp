@@ -40,9 +40,6 @@ constexpr qint64 kMinBytesPerSecond = 1000;
 constexpr qint64 kMinBytesFloor = 32768;
 constexpr qint64 kMinBytesCeiling = 52428800;
 
-constexpr auto kConnectTimeout = 45s;
-constexpr auto kResponseTimeout = 1500s;
-constexpr auto kBodyTimeout = 1500s;
 constexpr int kMaxRedirects = 8;
 constexpr qint64 kReadBufferBytes = 1 << 20;
 const QByteArray kUserAgent = "Orvanta/1.0";
@@ -98,7 +95,8 @@ struct DownloadOutcome {
 // one that passes aborts the reply and is remembered in the outcome.
 class DownloadDeadlines {
 public:
-    DownloadDeadlines(QNetworkReply &reply, DownloadOutcome &outcome) {
+    DownloadDeadlines(QNetworkReply &reply, DownloadOutcome &outcome, const DownloadTimeouts &timeouts)
+        : _bodyTimeout(timeouts.body) {
         const auto expireWith = [&reply, &outcome](ApiException::Kind kind) {
             outcome.expired = kind;
             reply.abort();
@@ -109,13 +107,13 @@ public:
             timer->setSingleShot(true);
             QObject::connect(timer, &QTimer::timeout, [expireWith, kind = kind] { expireWith(kind); });
         }
-        _connect.start(kConnectTimeout);
-        _response.start(kResponseTimeout);
+        _connect.start(timeouts.connect);
+        _response.start(timeouts.response);
     }
 
     void connected() { _connect.stop(); }
     void answered() { _response.stop(); }
-    void bodyStarted() { _body.start(kBodyTimeout); }
+    void bodyStarted() { _body.start(_bodyTimeout); }
     void stop() {
         _connect.stop();
         _response.stop();
@@ -123,6 +121,7 @@ public:
     }
 
 private:
+    std::chrono::milliseconds _bodyTimeout;
     QTimer _connect;
     QTimer _response;
     QTimer _body;
@@ -179,8 +178,9 @@ signals:
     void ended();
 };
 
-TrackDiskCache::TrackDiskCache(QObject *parent)
-    : QObject(parent) {}
+TrackDiskCache::TrackDiskCache(DownloadTimeouts timeouts, QObject *parent)
+    : QObject(parent)
+    , _timeouts(timeouts) {}
 
 TrackDiskCache::~TrackDiskCache() = default;
 
@@ -502,17 +502,14 @@ std::optional<PlayerTrackPayload> TrackDiskCache::_readPayloadIfReady(qint64 id)
 }
 
 QCoro::Task<std::optional<PlayerTrackPayload>>
-TrackDiskCache::randomCompletePayload(std::optional<QSet<qint64>> allowed, std::optional<qint64> excluded) {
+TrackDiskCache::randomCompletePayload(std::optional<QSet<qint64>> allowed, QSet<qint64> excluded,
+                                      QSet<qint64> preferNot) {
     _initialize();
     QList<qint64> ids = _readOrder();
-    if (excluded) {
-        ids.removeAll(*excluded);
-    }
-    if (allowed) {
-        ids.removeIf([&](qint64 id) { return !allowed->contains(id); });
-    }
+    ids.removeIf([&](qint64 id) { return excluded.contains(id) || (allowed && !allowed->contains(id)); });
     std::mt19937 generator(QRandomGenerator::system()->generate());
     std::shuffle(ids.begin(), ids.end(), generator);
+    std::stable_partition(ids.begin(), ids.end(), [&](qint64 id) { return !preferNot.contains(id); });
     for (qint64 id : ids) {
         // A record is only given for a complete track, so no separate completeness check is needed.
         if (std::optional<PlayerTrackPayload> record = _readPayloadIfReady(id)) {
@@ -520,6 +517,18 @@ TrackDiskCache::randomCompletePayload(std::optional<QSet<qint64>> allowed, std::
         }
     }
     co_return std::nullopt;
+}
+
+QCoro::Task<QList<qint64>> TrackDiskCache::missingTracks(QList<qint64> wanted) {
+    _initialize();
+    wanted.removeIf([this](qint64 id) { return _isComplete(id); });
+    co_return wanted;
+}
+
+QCoro::Task<bool> TrackDiskCache::hasRoomBeside(QSet<qint64> kept) {
+    _initialize();
+    const QList<qint64> order = _readOrder();
+    co_return order.size() < kCapacity || !kept.contains(order.last());
 }
 
 QCoro::Task<void> TrackDiskCache::recordPlaybackHit(qint64 id) {
@@ -582,7 +591,7 @@ QCoro::Task<void> TrackDiskCache::_download(PlayerTrackPayload track) {
 
     std::optional<QString> failure;
     try {
-        co_await _downloadPresignedToFile(track.url, part);
+        co_await _downloadPresignedToFile(track.url, part, _timeouts);
     } catch (const std::exception &error) {
         failure = QString::fromUtf8(error.what());
     }
@@ -631,7 +640,7 @@ QCoro::Task<void> TrackDiskCache::_download(PlayerTrackPayload track) {
     _touchLru(id);
 }
 
-QCoro::Task<void> TrackDiskCache::_downloadPresignedToFile(QString url, QString file) {
+QCoro::Task<void> TrackDiskCache::_downloadPresignedToFile(QString url, QString file, DownloadTimeouts timeouts) {
     const QUrl address(url, QUrl::StrictMode);
     if (!address.isValid() || address.scheme().isEmpty() || address.host().isEmpty()) {
         throw AudioUrlFormatError(QStringLiteral("Invalid audio URL"), url);
@@ -645,7 +654,7 @@ QCoro::Task<void> TrackDiskCache::_downloadPresignedToFile(QString url, QString 
     QFile output(file);
     DownloadOutcome outcome;
 
-    DownloadDeadlines deadlines(*reply, outcome);
+    DownloadDeadlines deadlines(*reply, outcome, timeouts);
     QObject::connect(reply.get(), &QNetworkReply::requestSent, [&] { deadlines.connected(); });
     QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, [&] {
         deadlines.connected();
@@ -673,6 +682,9 @@ QCoro::Task<void> TrackDiskCache::_downloadPresignedToFile(QString url, QString 
         deadlines.bodyStarted();
     });
     auto drain = [&] {
+        if (!reply->isOpen()) {
+            return; // aborted
+        }
         const QByteArray chunk = reply->readAll();
         if (!output.isOpen() || !outcome.writeError.isEmpty()) {
             return; // an answer that is not the audio, or a failed file: discarded

@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QString>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -27,6 +28,13 @@ private:
     QString _source;
 };
 
+// Upper bounds of one download: to connect, to the first answer, and for the whole body.
+struct DownloadTimeouts {
+    std::chrono::milliseconds connect = std::chrono::seconds(45);
+    std::chrono::milliseconds response = std::chrono::seconds(1500);
+    std::chrono::milliseconds body = std::chrono::seconds(1500);
+};
+
 // Complete copies of played and prefetched tracks in the folder "orvanta_track_cache" of the
 // application support directory, so a track can start without the network and the player can
 // keep playing when the server cannot be reached. Per track N: N.json (the track record), the
@@ -40,7 +48,7 @@ class TrackDiskCache : public QObject {
 public:
     static constexpr int kCapacity = 100;
 
-    explicit TrackDiskCache(QObject *parent = nullptr);
+    explicit TrackDiskCache(DownloadTimeouts timeouts = {}, QObject *parent = nullptr);
     ~TrackDiskCache() override;
 
     // Finds or creates the folder and repairs the order from its contents; later calls do nothing.
@@ -50,9 +58,16 @@ public:
     QCoro::Task<std::optional<QString>> audioPathIfReady(qint64 id);
     // The stored record of a complete track; a track whose record or size is wrong is purged.
     QCoro::Task<std::optional<PlayerTrackPayload>> readPayloadIfReady(qint64 id);
-    // A complete track chosen at random among those in `allowed` (any when none), except `excluded`.
+    // A complete track chosen at random among those in `allowed` (any when none), except those
+    // `excluded`; one not in `preferNot` when there is such a track.
     QCoro::Task<std::optional<PlayerTrackPayload>> randomCompletePayload(std::optional<QSet<qint64>> allowed,
-                                                                         std::optional<qint64> excluded);
+                                                                         QSet<qint64> excluded,
+                                                                         QSet<qint64> preferNot = {});
+    // Those of `wanted` that are not complete in the cache, in their order.
+    QCoro::Task<QList<qint64>> missingTracks(QList<qint64> wanted);
+    // Whether one more complete track would leave every track of `kept` in the cache: the cache
+    // is not full, or the track it would evict is not one of them.
+    QCoro::Task<bool> hasRoomBeside(QSet<qint64> kept);
     // Moves a complete track to the front of the order.
     QCoro::Task<void> recordPlaybackHit(qint64 id);
     // Removes the track's files and its place in the order.
@@ -100,8 +115,9 @@ private:
 
     QCoro::Task<void> _runDownload(PlayerTrackPayload track, std::shared_ptr<Download> download);
     QCoro::Task<void> _download(PlayerTrackPayload track);
-    static QCoro::Task<void> _downloadPresignedToFile(QString url, QString file);
+    static QCoro::Task<void> _downloadPresignedToFile(QString url, QString file, DownloadTimeouts timeouts);
 
+    DownloadTimeouts _timeouts;
     std::optional<QString> _folder;
     QHash<qint64, std::shared_ptr<Download>> _inFlight;
 };

@@ -53,20 +53,6 @@ class TestQtAudioPlayer : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(_player->processingState() == state, timeoutMs);
     }
 
-    // Puts a track's files into the cache folder as a finished download leaves them.
-    QString cacheTrack(TrackDiskCache &cache, const PlayerTrackPayload &record, const QByteArray &audio) {
-        runTask(cache.ensureInitialized());
-        const QString path = cache.directory() + QStringLiteral("/%1.mp3").arg(record.id);
-        audio_fixtures::writeFile(path, audio);
-        OrderedJsonObject meta;
-        meta.insert(QStringLiteral("file_suffix"), QStringLiteral(".mp3"))
-            .insert(QStringLiteral("track"), record.toJson());
-        audio_fixtures::writeFile(cache.directory() + QStringLiteral("/%1.json").arg(record.id),
-                                  meta.toJson());
-        runTask(cache.recordPlaybackHit(record.id));
-        return path;
-    }
-
 private slots:
     void initTestCase() {
         QCoreApplication::setOrganizationName(QStringLiteral("Orvanta"));
@@ -214,7 +200,7 @@ private slots:
         repository.nextTracks = {record};
         PlaybackCoordinator coordinator(&repository, _player.get(), {}, {});
         runTask(coordinator.bootstrap());
-        const QString damaged = cacheTrack(coordinator.diskCache(), record, QByteArray(70000, 'x'));
+        const QString damaged = audio_fixtures::cacheCompleteTrack(coordinator.diskCache(), record, QByteArray(70000, 'x'));
 
         runTask(coordinator.prepareQueue());
 
@@ -233,7 +219,7 @@ private slots:
         repository.nextTracks = {record};
         PlaybackCoordinator coordinator(&repository, _player.get(), {}, {});
         runTask(coordinator.bootstrap());
-        const QString path = cacheTrack(coordinator.diskCache(), record, {});
+        const QString path = audio_fixtures::cacheCompleteTrack(coordinator.diskCache(), record, {});
         audio_fixtures::writeTaggedMp3(path, QStringLiteral("Morning Walk"), {kPng}, 200);
 
         runTask(coordinator.prepareQueue());

@@ -2,6 +2,7 @@
 #include "data/player_volume_store.h"
 #include "presentation/audio/playback_coordinator.h"
 #include "support/captured_log.h"
+#include "support/loopback_http_server.h"
 #include "support/playback/audio_fixtures.h"
 #include "support/playback/fake_audio_player.h"
 #include "support/playback/fake_player_repository.h"
@@ -9,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -84,23 +86,19 @@ class TestPlaybackCoordinator : public QObject {
         QTRY_VERIFY(_log->contains(QStringLiteral("prefetch · ")));
     }
 
-    // Puts a complete copy of the track into the cache, as a finished download leaves it.
     QString cacheTrack(const PlayerTrackPayload &record, const QByteArray &audio = QByteArray(70000, 'a')) {
-        TrackDiskCache &cache = _coordinator->diskCache();
-        runTask(cache.ensureInitialized());
-        const QString audioPath = cache.directory() + QStringLiteral("/%1.mp3").arg(record.id);
-        audio_fixtures::writeFile(audioPath, audio);
-        writeMeta(record);
-        runTask(cache.recordPlaybackHit(record.id));
-        return audioPath;
+        return audio_fixtures::cacheCompleteTrack(_coordinator->diskCache(), record, audio);
     }
 
-    void writeMeta(const PlayerTrackPayload &record) {
-        OrderedJsonObject meta;
-        meta.insert(QStringLiteral("file_suffix"), QStringLiteral(".mp3"))
-            .insert(QStringLiteral("track"), record.toJson());
-        audio_fixtures::writeFile(
-            _coordinator->diskCache().directory() + QStringLiteral("/%1.json").arg(record.id), meta.toJson());
+    // The cache's order file, most recently used first.
+    QList<qint64> cacheOrder() const {
+        QFile file(_coordinator->diskCache().directory() + QStringLiteral("/lru_order.json"));
+        file.open(QIODevice::ReadOnly);
+        QList<qint64> ids;
+        for (const QJsonValue &id : QJsonDocument::fromJson(file.readAll()).object().value("ids").toArray()) {
+            ids << id.toInteger();
+        }
+        return ids;
     }
 
     QList<qint64> historyIds() const {
@@ -767,7 +765,7 @@ private slots:
     void timeOuts() {
         QFETCH(bool, hangs);
         QFETCH(bool, fromCache);
-        makeCoordinator(PlaybackTimeouts{1s, 1s});
+        makeCoordinator(PlaybackTimeouts{1s, 1s, {}});
         _repository->nextTracks = {remoteTrack(5)};
         _player->loadOutcome = [hangs](const AudioSource &) {
             return hangs ? FakeAudioPlayer::Load::Hang : FakeAudioPlayer::Load::NeverReady;
@@ -898,14 +896,311 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(_repository->calls.contains(QStringLiteral("heartbeat:playing:1")), 2500);
     }
 
-    void playerErrorsAreOnlyLogged() {
+    // ---- the music goes on ----
+
+    // Fixed: an error of the audio was only logged, and the venue stayed silent.
+    void anAudioErrorMovesOn_data() {
+        QTest::addColumn<bool>("playing");
+        QTest::newRow("while playing: the next track plays") << true;
+        QTest::newRow("while paused: the next track waits, paused") << false;
+    }
+
+    void anAudioErrorMovesOn() {
+        QFETCH(bool, playing);
+        _repository->nextTracks = {remoteTrack(1), remoteTrack(2)};
+        bootAndPrepare();
+        if (playing) {
+            startPlaying();
+        }
+
+        _player->reportError(3, QStringLiteral("Resource error"));
+
+        QVERIFY(_log->contains(QStringLiteral("🎵 ❌ player error · code=3 · Resource error · index=0")));
+        QTRY_COMPARE(_coordinator->currentTrackId(), 2);
+        QVERIFY(_log->contains(QStringLiteral("🎵 ⚠️ the audio failed · move on")));
+        QTRY_COMPARE(_coordinator->busyDepth(), 0);
+        QCOMPARE(_player->playing(), playing);
+        QCOMPARE(historyIds(), QList<qint64>{1});
+    }
+
+    // A load reports its own errors; they fail that load and move nothing on by themselves.
+    void anAudioErrorDuringALoadBelongsToTheLoad() {
+        makeCoordinator(PlaybackTimeouts{300ms, 300ms, {}});
+        _repository->nextTracks = {remoteTrack(1), remoteTrack(2)};
+        bootAndPrepare();
+        _player->loadOutcome = [](const AudioSource &) { return FakeAudioPlayer::Load::Hang; };
+
+        QCoro::Task<void> skip = _coordinator->skipToNext();
+        QTRY_COMPARE(_player->loads.size(), 2);
+        _player->reportError(3, QStringLiteral("Resource error"));
+        QVERIFY_THROWS_EXCEPTION(TimeoutError, runTask(std::move(skip)));
+
+        QTest::qWait(50);
+        QCOMPARE(_repository->countOf(QStringLiteral("nextTrack")), 2);
+        QVERIFY(!_log->contains(QStringLiteral("the audio failed")));
+        QCOMPARE(_coordinator->currentTrackId(), 2);
+    }
+
+    // Fixed: a track whose source failed to load left the venue silent although the cache held
+    // other tracks. The failure still reaches the caller.
+    void aTrackThatCannotPlayGivesWayToACachedOne() {
+        _repository->nextTracks = {remoteTrack(1)};
+        _repository->nextAfterStart = [](qint64 started) { return remoteTrack(started + 1); };
+        bootAndPrepare();
+        cacheTrack(remoteTrack(5));
+        startPlaying();
+        _player->loadOutcome = [](const AudioSource &source) {
+            return source.tag == QStringLiteral("track-2") ? FakeAudioPlayer::Load::Fail
+                                                          : FakeAudioPlayer::Load::Ready;
+        };
+
+        QVERIFY_THROWS_EXCEPTION(AudioPlayerException, runTask(_coordinator->skipToNext()));
+
+        QVERIFY(_log->contains(
+            QStringLiteral("🎵 ⚠️ #2 cannot play · Could not open the source. · a cached track instead")));
+        QCOMPARE(_coordinator->currentTrackId(), 5);
+        QVERIFY(_player->loads.last().uri.isLocalFile());
+        QVERIFY(_player->playing());
+        QCOMPARE(_coordinator->busyDepth(), 0);
+    }
+
+    // Fixed: a skip or a track end waited for the next track's download to finish; on a slow
+    // link the venue was silent meanwhile. The next track now plays from its stream.
+    void theNextTrackNeverWaitsForItsDownload_data() {
+        QTest::addColumn<bool>("skip"); // false: the track ends
+        QTest::newRow("a skip") << true;
+        QTest::newRow("a track end") << false;
+    }
+
+    void theNextTrackNeverWaitsForItsDownload() {
+        QFETCH(bool, skip);
+        LoopbackHttpServer storage;
+        LoopbackHttpServer::Reply slow;
+        slow.body = QByteArray(70000, 'a');
+        slow.contentType = "audio/mpeg";
+        slow.delayMs = 20000;
+        storage.on("GET", QStringLiteral("/audio/2.mp3"), slow);
+        const PlayerTrackPayload next = track(2, storage.origin() + QStringLiteral("/audio/2.mp3"));
+        _repository->nextTracks = {remoteTrack(1)};
+        _repository->nextAfterStart = [next](qint64 started) {
+            return started == 1 ? std::optional(next) : std::nullopt;
+        };
+        bootAndPrepare();
+        startPlaying();
+        QTRY_COMPARE(storage.requestsTo(QStringLiteral("/audio/2.mp3")).size(), 1);
+
+        if (skip) {
+            runTask(_coordinator->skipToNext(), 3s);
+        } else {
+            _player->finishTrack();
+        }
+
+        QTRY_COMPARE_WITH_TIMEOUT(_coordinator->currentTrackId(), 2, 3000);
+        QTRY_VERIFY(_player->playing());
+        QCOMPARE(_player->loads.last().uri, QUrl(next.url));
+        QVERIFY(!_log->contains(QStringLiteral("cache download done · id=2")));
+    }
+
+    // Offline, a cached track plays again only once every other one has played since the
+    // outage began (a pure random choice repeats tracks that just played).
+    void offlineEveryCachedTrackPlaysBeforeOneRepeats() {
+        const QList<qint64> ids{1, 2, 3, 4};
+        _repository->initResponse = initWithPlaylist(ids);
+        _repository->nextTracks = {remoteTrack(1)};
+        runTask(_coordinator->bootstrap());
+        for (qint64 id : ids) {
+            cacheTrack(remoteTrack(id));
+        }
+        runTask(_coordinator->prepareQueue());
+        _repository->offline = true;
+        startPlaying();
+
+        QList<qint64> played{1};
+        for (int end = 0; end < 11; ++end) {
+            QTRY_VERIFY(_coordinator->prefetchedNext());
+            _player->finishTrack();
+            QTRY_VERIFY(_coordinator->currentTrackId() != played.last() && _player->playing());
+            played << *_coordinator->currentTrackId();
+        }
+        // Three rounds of four: each round plays every cached track once.
+        for (int round = 0; round < 3; ++round) {
+            const QList<qint64> tracks = played.mid(round * 4, 4);
+            QCOMPARE(QSet<qint64>(tracks.begin(), tracks.end()).size(), 4);
+        }
+    }
+
+    void offlinePoolSkipsDisabledAndNotReadyTracks() {
+        InitResponse init = initWithPlaylist({1, 2, 3});
+        init.playlist->tracks[1].isDisabled = true;
+        init.playlist->tracks[2].isReady = false;
+        _repository->initResponse = init;
+        _repository->nextTracks = {remoteTrack(1)};
+        runTask(_coordinator->bootstrap());
+        for (qint64 id : {1, 2, 3}) {
+            cacheTrack(remoteTrack(id));
+        }
+        runTask(_coordinator->prepareQueue());
+        _repository->offline = true;
+        startPlaying();
+
+        // The only playable one plays again and again.
+        for (int end = 0; end < 5; ++end) {
+            const qsizetype loads = _player->loads.size();
+            _player->finishTrack();
+            QTRY_COMPARE(_player->loads.size(), loads + 1);
+            QTRY_VERIFY(_player->playing());
+            QCOMPARE(_coordinator->currentTrackId(), 1);
+        }
+    }
+
+    // While the music plays and the server answers, the cache takes in the playlist's playable
+    // tracks, one download at a time.
+    void theCacheFillsWithThePlaylistWhilePlaying() {
+        LoopbackHttpServer storage;
+        InitResponse init = initWithPlaylist({1, 2, 3, 4, 5, 6});
+        init.playlist->tracks[4].isDisabled = true;
+        init.playlist->tracks[5].isReady = false;
+        _repository->initResponse = init;
+        // Each download takes at least 200 ms; one at a time, they arrive at least that far apart.
+        QElapsedTimer clock;
+        clock.start();
+        QList<qint64> arrivals;
+        for (qint64 id = 1; id <= 6; ++id) {
+            const QString path = QStringLiteral("/audio/%1.mp3").arg(id);
+            storage.on("GET", path, [&](const LoopbackHttpServer::Request &) {
+                arrivals << clock.elapsed();
+                LoopbackHttpServer::Reply audio;
+                audio.body = QByteArray(70000, 'a');
+                audio.contentType = "audio/mpeg";
+                audio.delayMs = 200;
+                return audio;
+            });
+            _repository->tracksById.insert(id, track(id, storage.origin() + path));
+        }
+        _repository->nextTracks = {_repository->tracksById.value(1)};
+        _repository->nextAfterStart = [this](qint64 started) { return _repository->tracksById.value(started + 1); };
+        bootAndPrepare();
+        startPlaying();
+
+        QTRY_VERIFY_WITH_TIMEOUT(runTask(_coordinator->diskCache().missingTracks({1, 2, 3, 4})).isEmpty(), 10000);
+        QTest::qWait(100);
+        for (qint64 id : {5, 6}) {
+            QVERIFY(storage.requestsTo(QStringLiteral("/audio/%1.mp3").arg(id)).isEmpty());
+            QVERIFY(!_repository->calls.contains(QStringLiteral("trackPlayback:%1").arg(id)));
+        }
+        QCOMPARE(arrivals.size(), 4);
+        for (qsizetype i = 1; i < arrivals.size(); ++i) {
+            QVERIFY2(arrivals[i] - arrivals[i - 1] >= 190, qPrintable(QStringLiteral("%1 ms apart").arg(arrivals[i] - arrivals[i - 1])));
+        }
+    }
+
+    // ---- what a review found no test would catch ----
+
+    void aPlaylistChangeClearsTheReturnTarget() {
+        _repository->nextTracks = {remoteTrack(1), remoteTrack(2)};
+        _repository->tracksById.insert(77, remoteTrack(77));
+        bootAndPrepare();
+        runTask(_coordinator->applyRemoteCommands(commands(
+            R"([{"id": 4, "type": "play_track", "payload": {"track_id": 77, "resume_playlist_id": 12}}])")));
+        QCOMPARE(_coordinator->resumeTarget(), 12);
+
+        runTask(_coordinator->changePlaylist(9));
+
+        QVERIFY(!_coordinator->resumeTarget());
+        QCOMPARE(_coordinator->currentTrackId(), 2);
+    }
+
+    void playingACachedFileMarksItRecentlyUsed() {
         _repository->nextTracks = {remoteTrack(1)};
         bootAndPrepare();
-        const int changes = _changes;
+        cacheTrack(remoteTrack(5));
+        cacheTrack(remoteTrack(6));
+        QCOMPARE(cacheOrder().first(), 6);
+
+        runTask(_coordinator->playTrackFromPlaylist(5));
+
+        QVERIFY(_player->loads.last().uri.isLocalFile());
+        QTRY_COMPARE(cacheOrder().first(), 5);
+    }
+
+    void aTapOrPreviousKeepsAPlayingPlayerPlaying_data() {
+        QTest::addColumn<bool>("tap"); // false: Previous
+        QTest::newRow("a tap on another track") << true;
+        QTest::newRow("Previous within the first seconds") << false;
+    }
+
+    void aTapOrPreviousKeepsAPlayingPlayerPlaying() {
+        QFETCH(bool, tap);
+        _repository->nextTracks = {remoteTrack(1), remoteTrack(2)};
+        _repository->tracksById.insert(6, remoteTrack(6));
+        bootAndPrepare();
+        startPlaying();
+        runTask(_coordinator->skipToNext());
+        QCOMPARE(_coordinator->currentTrackId(), 2);
+
+        if (tap) {
+            runTask(_coordinator->playTrackFromPlaylist(6));
+        } else {
+            runTask(_coordinator->skipToPrevious());
+        }
+
+        QCOMPARE(_coordinator->currentTrackId(), tap ? 6 : 1);
+        QVERIFY(_player->playing());
+        QVERIFY(_coordinator->started());
+    }
+
+    // An error that waited behind a track end belongs to the track that ended.
+    void aStaleQueuedTrackEndIsDropped() {
+        _repository->nextTracks = {remoteTrack(1), remoteTrack(2), remoteTrack(3)};
+        bootAndPrepare();
+        startPlaying();
+        _repository->held.insert(QStringLiteral("nextTrack"));
+        _player->finishTrack();
+        QTRY_COMPARE(_repository->countOf(QStringLiteral("nextTrack")), 2);
+
         _player->reportError(3, QStringLiteral("Resource error"));
-        QVERIFY(_log->contains(QStringLiteral("🎵 ❌ player error · code=3 · Resource error · index=0")));
-        QCOMPARE(_changes, changes);
-        QCOMPARE(_coordinator->currentTrackId(), 1);
+        _repository->release(QStringLiteral("nextTrack"));
+
+        QTRY_COMPARE(_coordinator->currentTrackId(), 2);
+        QTRY_VERIFY(_player->playing());
+        QTest::qWait(50);
+        QCOMPARE(_coordinator->currentTrackId(), 2);
+        QCOMPARE(_repository->countOf(QStringLiteral("nextTrack")), 2);
+    }
+
+    // Fixed: a skip that waited on the server started its track after a later stop.
+    void aRemoteStopDuringASourceChangeWins_data() {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("a skip") << "skip_next";
+        QTest::newRow("a remote track") << "play_track";
+    }
+
+    void aRemoteStopDuringASourceChangeWins() {
+        QFETCH(QString, change);
+        _repository->nextTracks = {remoteTrack(1), remoteTrack(2)};
+        _repository->tracksById.insert(77, remoteTrack(77));
+        bootAndPrepare();
+        startPlaying();
+        const QString held = change == "skip_next" ? QStringLiteral("nextTrack") : QStringLiteral("trackPlayback");
+        _repository->held.insert(held);
+        QJsonObject first{{"id", 1}, {"type", change}};
+        if (change == "play_track") {
+            first.insert("payload", QJsonObject{{"track_id", 77}});
+        }
+        QJsonArray firstBatch{first};
+        QCoro::Task<QList<qint64>> changing = _coordinator->applyRemoteCommands(firstBatch);
+        QTRY_VERIFY(_repository->calls.contains(change == "skip_next" ? QStringLiteral("nextTrack")
+                                                                      : QStringLiteral("trackPlayback:77")));
+
+        runTask(_coordinator->applyRemoteCommands(commands(R"([{"id": 2, "type": "stop"}])")));
+        _repository->held.clear();
+        _repository->release(held);
+        runTask(std::move(changing));
+
+        QTest::qWait(50);
+        QVERIFY(!_coordinator->currentTrackId());
+        QVERIFY(!_player->playing());
+        QCOMPARE(_coordinator->busyDepth(), 0);
     }
 
     void disposeStopsAndReleasesThePlayerLast() {

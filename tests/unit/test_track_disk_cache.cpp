@@ -315,17 +315,30 @@ private slots:
 
     void randomCompletePayload_data() {
         QTest::addColumn<QList<qint64>>("allowed"); // {-1}: no restriction
-        QTest::addColumn<qint64>("excluded");       // 0: none
+        QTest::addColumn<QList<qint64>>("excluded");
+        QTest::addColumn<QList<qint64>>("preferNot");
         QTest::addColumn<QList<qint64>>("possible");
-        QTest::newRow("any") << QList<qint64>{-1} << qint64(0) << QList<qint64>{1, 2, 3};
-        QTest::newRow("an empty allowed set") << QList<qint64>{} << qint64(0) << QList<qint64>{};
-        QTest::newRow("allowed and excluded") << QList<qint64>{2, 3, 9} << qint64(3) << QList<qint64>{2};
-        QTest::newRow("the only allowed one is excluded") << QList<qint64>{2} << qint64(2) << QList<qint64>{};
+        QTest::newRow("any") << QList<qint64>{-1} << QList<qint64>{} << QList<qint64>{} << QList<qint64>{1, 2, 3};
+        QTest::newRow("an empty allowed set")
+            << QList<qint64>{} << QList<qint64>{} << QList<qint64>{} << QList<qint64>{};
+        QTest::newRow("allowed and excluded")
+            << QList<qint64>{2, 3, 9} << QList<qint64>{3} << QList<qint64>{} << QList<qint64>{2};
+        QTest::newRow("the only allowed one is excluded")
+            << QList<qint64>{2} << QList<qint64>{2} << QList<qint64>{} << QList<qint64>{};
+        QTest::newRow("several excluded") << QList<qint64>{-1} << QList<qint64>{1, 3} << QList<qint64>{}
+                                          << QList<qint64>{2};
+        QTest::newRow("those not to prefer come last")
+            << QList<qint64>{-1} << QList<qint64>{} << QList<qint64>{1, 2} << QList<qint64>{3};
+        QTest::newRow("when every one is not to prefer, any of them")
+            << QList<qint64>{2, 3} << QList<qint64>{} << QList<qint64>{1, 2, 3} << QList<qint64>{2, 3};
+        QTest::newRow("a track to prefer that is not complete does not count")
+            << QList<qint64>{-1} << QList<qint64>{} << QList<qint64>{1, 2, 3} << QList<qint64>{1, 2, 3};
     }
 
     void randomCompletePayload() {
         QFETCH(QList<qint64>, allowed);
-        QFETCH(qint64, excluded);
+        QFETCH(QList<qint64>, excluded);
+        QFETCH(QList<qint64>, preferNot);
         QFETCH(QList<qint64>, possible);
         for (qint64 id : {1, 2, 3}) {
             writeTrack(track(id, "https://cdn/a.mp3"));
@@ -334,11 +347,12 @@ private slots:
         const std::optional<QSet<qint64>> allowedSet =
             allowed == QList<qint64>{-1} ? std::nullopt
                                          : std::optional(QSet<qint64>(allowed.begin(), allowed.end()));
-        const std::optional<qint64> excludedId = excluded ? std::optional(excluded) : std::nullopt;
+        const QSet<qint64> excludedSet(excluded.begin(), excluded.end());
+        const QSet<qint64> preferNotSet(preferNot.begin(), preferNot.end());
 
         QSet<qint64> seen;
         for (int draw = 0; draw < 30; ++draw) {
-            const auto record = runTask(_cache->randomCompletePayload(allowedSet, excludedId));
+            const auto record = runTask(_cache->randomCompletePayload(allowedSet, excludedSet, preferNotSet));
             QCOMPARE(record.has_value(), !possible.isEmpty());
             if (record) {
                 QVERIFY(possible.contains(record->id));
@@ -346,6 +360,39 @@ private slots:
             }
         }
         QCOMPARE(seen.size(), possible.size()); // 30 draws reach every candidate
+    }
+
+    void missingTracksKeepTheirOrder() {
+        writeTrack(track(2, "https://cdn/a.mp3"));
+        writeFile(pathOf(QStringLiteral("5.json")), metaOf(track(5, "https://cdn/a.mp3"))); // no audio
+        QCOMPARE(runTask(_cache->missingTracks({7, 2, 5, 1})), (QList<qint64>{7, 5, 1}));
+    }
+
+    // The track that one more download would evict is the least recently used one.
+    void roomBesideTheTracksToKeep_data() {
+        QTest::addColumn<int>("complete");
+        QTest::addColumn<QList<qint64>>("kept");
+        QTest::addColumn<bool>("room");
+        QTest::newRow("not full") << TrackDiskCache::kCapacity - 1 << QList<qint64>{1, 2} << true;
+        QTest::newRow("full, the oldest is not kept") << TrackDiskCache::kCapacity << QList<qint64>{2, 3} << true;
+        QTest::newRow("full, the oldest is kept") << TrackDiskCache::kCapacity << QList<qint64>{1} << false;
+    }
+
+    void roomBesideTheTracksToKeep() {
+        QFETCH(int, complete);
+        QFETCH(QList<qint64>, kept);
+        QFETCH(bool, room);
+        QList<qint64> order;
+        for (qint64 id = complete; id >= 1; --id) {
+            writeTrack(track(id, "https://cdn/a.mp3"));
+            order << id; // 1 is the least recently used
+        }
+        QJsonArray ids;
+        for (qint64 id : order) {
+            ids.append(id);
+        }
+        writeOrder(QJsonDocument(QJsonObject{{"ids", ids}}).toJson());
+        QCOMPARE(runTask(_cache->hasRoomBeside(QSet<qint64>(kept.begin(), kept.end()))), room);
     }
 
     void purgingOneTrackLeavesTheOthers() {
@@ -509,6 +556,17 @@ private slots:
         // A complete track is not downloaded again.
         runTask(_cache->prefetch(record));
         QCOMPARE(_server->requestsTo(QStringLiteral("/audio/1.mp3")).size(), 1);
+    }
+
+    // A server that takes longer than the download may wait ends the download; nothing is kept.
+    void aDownloadWithoutAnAnswerInTimeEnds() {
+        _cache = std::make_unique<TrackDiskCache>(DownloadTimeouts{45s, 300ms, 1500s});
+        serveAudio(QStringLiteral("/audio/1.mp3"), audioBody(70000), 5000);
+        // Ends well before the server would answer.
+        runTask(_cache->prefetch(track(1, audioUrl(QStringLiteral("/audio/1.mp3")))), 4s);
+        QVERIFY(_log->contains(QStringLiteral("❌ cache download failed · id=1 · ApiException [receiveTimeout]: The download timed out.")));
+        QVERIFY(filesOf(1).isEmpty());
+        QCOMPARE(runTask(_cache->audioPathIfReady(1)), std::nullopt);
     }
 };
 

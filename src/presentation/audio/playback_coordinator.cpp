@@ -20,6 +20,8 @@ constexpr auto kPreviousTrackWindow = 3s;
 // a series of remote commands is saved once, when it has settled.
 constexpr auto kVolumeSaveDelay = 500ms;
 constexpr qint64 kPositionSecondsCap = std::numeric_limits<qint32>::max();
+// Cached tracks tried, one after another, when the track that should play cannot.
+constexpr int kCachedTracksTriedAfterFailure = 3;
 
 bool isUnauthorized(const ApiException &error) {
     return error.statusCode() == 401;
@@ -46,18 +48,23 @@ PlaybackCoordinator::PlaybackCoordinator(PlayerRepository *repository, AudioPlay
     , _audioPlayer(audioPlayer)
     , _onChange(std::move(onChange))
     , _onVenueState(std::move(onVenueState))
-    , _timeouts(timeouts) {
+    , _timeouts(timeouts)
+    , _diskCache(timeouts.download) {
     _volumeSaveTimer.setSingleShot(true);
     _volumeSaveTimer.setInterval(kVolumeSaveDelay);
     connect(&_volumeSaveTimer, &QTimer::timeout, this, &PlaybackCoordinator::_saveVolume);
     connect(&_heartbeatTimer, &QTimer::timeout, this,
             [this] { startDetached(_heartbeatTick(), lcOrvantaPlayer(), QStringLiteral("heartbeat")); });
     _errorSubscription =
-        connect(_audioPlayer, &AudioPlayer::errorOccurred, this, [](const AudioPlayerError &error) {
+        connect(_audioPlayer, &AudioPlayer::errorOccurred, this, [this](const AudioPlayerError &error) {
             AppDebug::logPlayer(QStringLiteral("❌ player error · code=%1 · %2 · index=%3")
                                     .arg(error.code)
                                     .arg(error.message, error.index ? QString::number(*error.index)
                                                                     : QStringLiteral("none")));
+            // A load in progress owns its errors: it fails, and whoever asked for it decides.
+            if (!_audioLock.isLocked() && _currentTrackId) {
+                _onTrackOver(TrackOver::Failed);
+            }
         });
     connect(_audioPlayer, &AudioPlayer::positionChanged, this, &PlaybackCoordinator::positionChanged);
     connect(_audioPlayer, &AudioPlayer::playerStateChanged, this, [this](const AudioPlayerState &state) {
@@ -104,11 +111,11 @@ void PlaybackCoordinator::_exitBusy() {
         --_busyDepth;
     }
     _notify();
-    // A track that ended during the section is handled now, unless the section moved on to
-    // another track (or failed before it could): otherwise nothing would play next.
-    if (_busyDepth == 0 && std::exchange(_trackEndedWhileBusy, false) && _completionSubscription &&
-        _audioPlayer->processingState() == ProcessingState::Completed) {
-        startDetached(_runTrackCompletionSerialized(), lcOrvantaPlayer(), QStringLiteral("track end"));
+    // A track that ended or failed during the section is handled now; _moveOnSerialized drops it
+    // when the section has loaded another track.
+    if (_busyDepth == 0 && _moveOnAfterBusy) {
+        startDetached(_moveOnSerialized(*std::exchange(_moveOnAfterBusy, std::nullopt)), lcOrvantaPlayer(),
+                      QStringLiteral("track end"));
     }
 }
 
@@ -123,20 +130,52 @@ void PlaybackCoordinator::_trimHistory() {
     }
 }
 
-std::optional<QSet<qint64>> PlaybackCoordinator::_diskRandomAllowedTrackIds() const {
+std::optional<QList<qint64>> PlaybackCoordinator::_playableTrackIds() const {
     if (!_initPayload || !_initPayload->playlist) {
         return std::nullopt;
     }
-    QSet<qint64> ids;
+    QList<qint64> ids;
     for (const PlaylistTrackSummary &track : _initPayload->playlist->tracks) {
         if (track.isReady && !track.isDisabled) {
-            ids.insert(track.id);
+            ids.append(track.id);
         }
     }
     return ids;
 }
 
+std::optional<QSet<qint64>> PlaybackCoordinator::_diskRandomAllowedTrackIds() const {
+    const std::optional<QList<qint64>> ids = _playableTrackIds();
+    return ids ? std::optional(QSet<qint64>(ids->begin(), ids->end())) : std::nullopt;
+}
+
+QCoro::Task<std::optional<PlayerTrackPayload>> PlaybackCoordinator::_randomCachedTrack(QSet<qint64> excluded) {
+    QPointer guard(this);
+    std::optional<PlayerTrackPayload> track =
+        co_await _diskCache.randomCompletePayload(_diskRandomAllowedTrackIds(), excluded, _playedSinceOutage);
+    if (guard && track && _playedSinceOutage.contains(track->id)) {
+        // Every cached track has played since the outage began: a new round.
+        _playedSinceOutage.clear();
+    }
+    co_return track;
+}
+
+void PlaybackCoordinator::_serverAnswered() {
+    _outage = false;
+    _playedSinceOutage.clear();
+}
+
+void PlaybackCoordinator::_serverOutOfReach() {
+    if (std::exchange(_outage, true)) {
+        return;
+    }
+    _playedSinceOutage.clear();
+    if (_currentTrackId) {
+        _playedSinceOutage.insert(*_currentTrackId);
+    }
+}
+
 void PlaybackCoordinator::_clearCurrentTrack() {
+    ++_loadCount;
     _localFilePath.reset();
     _currentTrack.reset();
     _currentTrackId.reset();
@@ -206,6 +245,32 @@ QCoro::Task<void> PlaybackCoordinator::bootstrap() {
     _startHeartbeatTimer();
 }
 
+QCoro::Task<bool> PlaybackCoordinator::startFromCache() {
+    QPointer guard(this);
+    co_await _diskCache.ensureInitialized();
+    if (!guard) {
+        co_return false;
+    }
+    _serverOutOfReach();
+    const std::optional<PlayerTrackPayload> track = co_await _randomCachedTrack(QSet<qint64>());
+    if (!guard || !track) {
+        co_return false;
+    }
+    AppDebug::logPlayer(QStringLiteral("start from the cache · #%1 · %2").arg(track->id).arg(track->title));
+    try {
+        BusySection busy(this);
+        co_await _beginPlaying(*track);
+    } catch (const std::exception &error) {
+        // _beginPlaying has tried other cached tracks already.
+        AppDebug::logPlayer(QStringLiteral("❌ start from the cache failed · %1").arg(error.what()));
+    }
+    if (!guard || !_started) {
+        co_return false;
+    }
+    _subscribeToTrackEnds();
+    co_return true;
+}
+
 void PlaybackCoordinator::_startHeartbeatTimer() {
     _heartbeatTimer.stop();
     _heartbeatTimer.start(
@@ -251,13 +316,7 @@ void PlaybackCoordinator::_subscribeToTrackEnds() {
             if (state.processingState != ProcessingState::Completed) {
                 return;
             }
-            // A track end during a busy section waits for the section's end (see _exitBusy).
-            if (_busyDepth < 1) {
-                startDetached(_runTrackCompletionSerialized(), lcOrvantaPlayer(),
-                              QStringLiteral("track end"));
-            } else {
-                _trackEndedWhileBusy = true;
-            }
+            _onTrackOver(TrackOver::Ended);
         });
 }
 
@@ -269,6 +328,10 @@ void PlaybackCoordinator::_cancelTrackEndSubscription() {
 // ---- loading tracks ----
 
 void PlaybackCoordinator::_takeTrack(const PlayerTrackPayload &track) {
+    ++_loadCount;
+    if (_outage) {
+        _playedSinceOutage.insert(track.id);
+    }
     _displayTitle = track.title;
     _currentTrackId = track.id;
     _embeddedCover.reset();
@@ -291,6 +354,7 @@ void PlaybackCoordinator::_afterSourceReady(qint64 trackId) {
 
 QCoro::Task<void> PlaybackCoordinator::_prepareTrack(PlayerTrackPayload track) {
     QPointer guard(this);
+    _playIntended = false;
     _takeTrack(track);
     co_await _applyAudioSource(track);
     if (!guard) {
@@ -303,6 +367,45 @@ QCoro::Task<void> PlaybackCoordinator::_prepareTrack(PlayerTrackPayload track) {
 
 QCoro::Task<void> PlaybackCoordinator::_beginPlaying(PlayerTrackPayload track) {
     QPointer guard(this);
+    std::exception_ptr failure;
+    try {
+        co_await _loadAndPlay(track);
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!guard) {
+        co_return;
+    }
+    // The music goes on with what the cache holds; the caller still hears of the failure.
+    AppDebug::logPlayer(QStringLiteral("⚠️ #%1 cannot play · %2 · a cached track instead")
+                            .arg(track.id)
+                            .arg(describeFailure(failure)));
+    QSet<qint64> tried{track.id};
+    for (int attempt = 0; attempt < kCachedTracksTriedAfterFailure && !_disposed; ++attempt) {
+        const std::optional<PlayerTrackPayload> cached = co_await _randomCachedTrack(tried);
+        if (!guard) {
+            co_return;
+        }
+        if (!cached) {
+            AppDebug::logPlayer(QStringLiteral("⚠️ no cached track to play instead"));
+            break;
+        }
+        tried.insert(cached->id);
+        try {
+            co_await _loadAndPlay(*cached);
+            break;
+        } catch (...) {
+            if (!guard) {
+                co_return;
+            }
+        }
+    }
+    std::rethrow_exception(failure);
+}
+
+QCoro::Task<void> PlaybackCoordinator::_loadAndPlay(PlayerTrackPayload track) {
+    QPointer guard(this);
     _takeTrack(track);
     co_await _applyAudioSource(track);
     if (!guard) {
@@ -312,6 +415,7 @@ QCoro::Task<void> PlaybackCoordinator::_beginPlaying(PlayerTrackPayload track) {
     if (!guard) {
         co_return;
     }
+    _playIntended = true;
     _started = true;
     _notify();
     _afterSourceReady(track.id);
@@ -343,13 +447,23 @@ QCoro::Task<void> PlaybackCoordinator::_switchToTrack(PlayerTrackPayload track, 
 QCoro::Task<void> PlaybackCoordinator::_requestPrefetchAfterStart(PlayerTrackPayload track) {
     QPointer guard(this);
     std::optional<PlayerTrackPayload> next;
+    bool answered = false;
     try {
         next = (co_await _repository->playStarted(track.id)).nextTrack;
+        answered = true;
     } catch (const ApiException &error) {
         if (isUnauthorized(error)) {
             throw;
         }
     } catch (...) {
+    }
+    if (!guard) {
+        co_return;
+    }
+    if (answered) {
+        _serverAnswered();
+    } else {
+        _serverOutOfReach();
     }
     // A late answer for a track that no longer plays names the next track of another one.
     const auto stillCurrent = [&] { return guard && _currentTrack && _currentTrack->id == track.id; };
@@ -357,7 +471,8 @@ QCoro::Task<void> PlaybackCoordinator::_requestPrefetchAfterStart(PlayerTrackPay
         co_return;
     }
     if (!next) {
-        next = co_await _diskCache.randomCompletePayload(_diskRandomAllowedTrackIds(), track.id);
+        const QSet<qint64> excluded{track.id}; // named: g++ 12 and braced temporaries in co_await
+        next = co_await _randomCachedTrack(excluded);
         if (!stillCurrent()) {
             co_return;
         }
@@ -365,11 +480,86 @@ QCoro::Task<void> PlaybackCoordinator::_requestPrefetchAfterStart(PlayerTrackPay
     _prefetchedNext = next;
     if (!next) {
         AppDebug::logPlayer(QStringLiteral("prefetch · no next track (API empty / offline pool empty)"));
+    } else {
+        AppDebug::logPlayer(QStringLiteral("prefetch · next #%1 · %2 · starting cache download")
+                                .arg(next->id)
+                                .arg(next->title));
+    }
+    startDetached(_prefetchThenFillCache(next), lcOrvantaPlayer(), QStringLiteral("prefetch"));
+}
+
+QCoro::Task<void> PlaybackCoordinator::_prefetchThenFillCache(std::optional<PlayerTrackPayload> next) {
+    QPointer guard(this);
+    if (next) {
+        try {
+            co_await _diskCache.prefetch(*next);
+        } catch (...) {
+            AppDebug::logPlayer(QStringLiteral("prefetch failed · #%1 · %2")
+                                    .arg(next->id)
+                                    .arg(describeFailure(std::current_exception())));
+        }
+    }
+    if (guard) {
+        co_await _fillCache();
+    }
+}
+
+// While the server answers and the music plays, the cache takes in the current playlist's
+// playable tracks, one download at a time, so that an outage still has variety to play. It never
+// makes room by evicting a track of that playlist.
+QCoro::Task<void> PlaybackCoordinator::_fillCache() {
+    if (_fillingCache) {
         co_return;
     }
-    AppDebug::logPlayer(
-        QStringLiteral("prefetch · next #%1 · %2 · starting cache download").arg(next->id).arg(next->title));
-    startDetached(_diskCache.prefetch(*next), lcOrvantaPlayer(), QStringLiteral("prefetch"));
+    QPointer guard(this);
+    _fillingCache = true;
+    // Tracks this run could not get; the next run (after the next track starts) tries them again.
+    QSet<qint64> passedOver;
+    while (!_outage && !_disposed && _audioPlayer->playing()) {
+        const QList<qint64> playable = _playableTrackIds().value_or(QList<qint64>());
+        QList<qint64> missing = co_await _diskCache.missingTracks(playable);
+        if (!guard) {
+            co_return;
+        }
+        missing.removeIf([&](qint64 id) { return passedOver.contains(id); });
+        if (missing.isEmpty()) {
+            break;
+        }
+        const bool room = co_await _diskCache.hasRoomBeside(QSet<qint64>(playable.begin(), playable.end()));
+        if (!guard) {
+            co_return;
+        }
+        if (!room) {
+            break;
+        }
+        const qint64 id = missing.first();
+        passedOver.insert(id);
+        std::optional<PlayerTrackPayload> track;
+        try {
+            track = (co_await _repository->trackPlayback(id)).track;
+        } catch (const ApiException &error) {
+            if (!guard) {
+                co_return;
+            }
+            // The server refused this one track; without an answer at all, the fill stops.
+            if (!error.response() || isUnauthorized(error)) {
+                break;
+            }
+            continue;
+        }
+        if (!guard) {
+            co_return;
+        }
+        AppDebug::logPlayer(QStringLiteral("cache fill · #%1 · %2").arg(track->id).arg(track->title));
+        try {
+            co_await _diskCache.prefetch(*track);
+        } catch (...) {
+        }
+        if (!guard) {
+            co_return;
+        }
+    }
+    _fillingCache = false;
 }
 
 // The prefetched track when the disk-random rule allows it, else the server's choice, else (the
@@ -397,22 +587,27 @@ QCoro::Task<std::optional<PlayerTrackPayload>> PlaybackCoordinator::_chooseNextT
         if (!guard) {
             co_return std::nullopt;
         }
-        if (offline) {
-            candidate = co_await _diskCache.randomCompletePayload(allowed, _currentTrackId);
+        if (!offline) {
+            _serverAnswered();
+        } else {
+            _serverOutOfReach();
+            QSet<qint64> excluded;
+            if (_currentTrackId) {
+                excluded.insert(*_currentTrackId);
+            }
+            candidate = co_await _randomCachedTrack(excluded);
             if (!guard) {
                 co_return std::nullopt;
             }
             if (!candidate && mayRepeatCurrent && _currentTrackId) {
-                candidate = co_await _diskCache.randomCompletePayload(allowed, std::nullopt);
+                candidate = co_await _randomCachedTrack(QSet<qint64>());
                 if (!guard) {
                     co_return std::nullopt;
                 }
             }
         }
     }
-    if (candidate && prefetched && prefetched->id == candidate->id) {
-        co_await _diskCache.prefetch(*candidate);
-    }
+    // A prefetched track whose download still runs plays from its stream meanwhile.
     co_return candidate;
 }
 
@@ -423,8 +618,10 @@ QCoro::Task<void> PlaybackCoordinator::skipToNext() {
     BusySection busy(this);
     try {
         const bool wasPlaying = _audioPlayer->playing();
+        const quint64 load = _loadCount;
         const std::optional<PlayerTrackPayload> next = co_await _chooseNextTrack(false);
-        if (guard && next) {
+        // A stop or another track that came meanwhile is the later wish.
+        if (guard && next && load == _loadCount) {
             co_await _switchToTrack(*next, wasPlaying, true);
         }
     } catch (const ApiException &error) {
@@ -468,9 +665,10 @@ QCoro::Task<void> PlaybackCoordinator::playTrackFromPlaylist(qint64 trackId) {
     }
     BusySection busy(this);
     if (!track) {
+        const quint64 load = _loadCount;
         track = (co_await _repository->trackPlayback(trackId)).track;
-        if (!guard) {
-            co_return;
+        if (!guard || load != _loadCount) {
+            co_return; // a stop or another track came meanwhile
         }
     }
     co_await _switchToTrack(*track, _audioPlayer->playing(), true);
@@ -511,6 +709,7 @@ QCoro::Task<void> PlaybackCoordinator::changePlaylist(std::optional<qint64> play
 
 QCoro::Task<void> PlaybackCoordinator::userPressedPlayOrResume() {
     QPointer guard(this);
+    _playIntended = true;
     if (_audioPlayer->playing()) {
         co_return;
     }
@@ -530,6 +729,7 @@ QCoro::Task<void> PlaybackCoordinator::userPressedPlayOrResume() {
 
 QCoro::Task<void> PlaybackCoordinator::pause() {
     QPointer guard(this);
+    _playIntended = false;
     co_await _audioPlayer->pause();
     if (guard) {
         _requestVenueStateSnapshot();
@@ -546,6 +746,7 @@ QCoro::Task<void> PlaybackCoordinator::seek(std::chrono::milliseconds position) 
 
 QCoro::Task<void> PlaybackCoordinator::stop() {
     QPointer guard(this);
+    _playIntended = false;
     co_await _mainStopForSourceChange();
     if (!guard) {
         co_return;
@@ -577,29 +778,49 @@ void PlaybackCoordinator::_saveVolume() {
 
 // ---- track ends ----
 
-QCoro::Task<void> PlaybackCoordinator::_runTrackCompletionSerialized() {
+void PlaybackCoordinator::_onTrackOver(TrackOver reason) {
+    if (!_completionSubscription) {
+        return; // not following track ends: before the first track is ready, or disposed
+    }
+    const PendingMoveOn over{reason, _loadCount};
+    if (_busyDepth > 0) {
+        _moveOnAfterBusy = over; // see _exitBusy
+        return;
+    }
+    startDetached(_moveOnSerialized(over), lcOrvantaPlayer(), QStringLiteral("track end"));
+}
+
+QCoro::Task<void> PlaybackCoordinator::_moveOnSerialized(PendingMoveOn over) {
     QPointer guard(this);
     const AsyncLock::Guard lock = co_await _completionLock.acquire();
     if (!guard) {
         co_return;
     }
-    // A track end queued behind another one is stale once a new track has been loaded.
-    if (_audioPlayer->processingState() != ProcessingState::Completed) {
+    // Stale once another track has been loaded, or the ended track was started again.
+    if (over.load != _loadCount || !_completionSubscription ||
+        (over.reason == TrackOver::Ended && _audioPlayer->processingState() != ProcessingState::Completed)) {
         co_return;
     }
+    if (over.reason == TrackOver::Failed) {
+        AppDebug::logPlayer(QStringLiteral("⚠️ the audio failed · move on"));
+    }
     try {
-        co_await _onTrackCompleted();
+        // A track that ended was playing; after a failure the player stays paused if it was.
+        co_await _moveOn(over.reason == TrackOver::Ended || _playIntended);
     } catch (const ApiException &) {
-        // The server could not be asked; the player stays at the end of the track.
+        // The server could not be asked and the cache had nothing; the player stays where it is.
     }
 }
 
-QCoro::Task<void> PlaybackCoordinator::_onTrackCompleted() {
+QCoro::Task<void> PlaybackCoordinator::_moveOn(bool play) {
     QPointer guard(this);
     AppDebug::logPlayer(QStringLiteral("⏭️ track ended · pick next…"));
     if (_currentTrackId) {
         startIgnoringFailure(_repository->heartbeat(QStringLiteral("finished"), *_currentTrackId));
     }
+    const auto begin = [this, play](const PlayerTrackPayload &track) {
+        return play ? _beginPlaying(track) : _prepareTrack(track);
+    };
 
     if (_resumeTarget) {
         // The end of a remotely chosen track: back to the playlist it interrupted. When the
@@ -631,15 +852,16 @@ QCoro::Task<void> PlaybackCoordinator::_onTrackCompleted() {
         }
         if (next) {
             BusySection busy(this);
-            co_await _beginPlaying(next->track);
+            co_await begin(next->track);
             co_return;
         }
     }
 
     // The ended track may play again when it is the only one there is.
+    const quint64 load = _loadCount;
     const std::optional<PlayerTrackPayload> candidate = co_await _chooseNextTrack(true);
-    if (!guard) {
-        co_return;
+    if (!guard || load != _loadCount) {
+        co_return; // a stop or another track came meanwhile
     }
     if (!candidate) {
         AppDebug::logPlayer(QStringLiteral("⏭️ no next track available"));
@@ -651,13 +873,14 @@ QCoro::Task<void> PlaybackCoordinator::_onTrackCompleted() {
         _pushHistory(*_currentTrack);
     }
     BusySection busy(this);
-    co_await _beginPlaying(*candidate);
+    co_await begin(*candidate);
 }
 
 // ---- disposal ----
 
 QCoro::Task<void> PlaybackCoordinator::dispose() {
     QPointer guard(this);
+    _disposed = true;
     _saveVolume();
     _heartbeatTimer.stop();
     _cancelTrackEndSubscription();

@@ -24,10 +24,12 @@
 
 class PlayerRepository;
 
-// Upper bounds for a new audio source: the player accepting it, then its decoder becoming ready.
+// Upper bounds for a new audio source (the player accepting it, then its decoder becoming ready)
+// and for the cache's downloads.
 struct PlaybackTimeouts {
     std::chrono::milliseconds sourceSet = std::chrono::seconds(60);
     std::chrono::milliseconds decoderReady = std::chrono::seconds(90);
+    DownloadTimeouts download;
 };
 
 // The playback engine of the player role. It decides what plays: it asks the server for the
@@ -35,9 +37,15 @@ struct PlaybackTimeouts {
 // reached, keeps a history for going back and the next track prefetched, reports what plays
 // (play-started, heartbeats) and applies remote commands.
 //
+// The music never stops while a playable track is cached: when the current track can play no
+// further (it ended, its audio failed, its load failed) the next playable track follows: the
+// prefetched one, else the server's choice, else a complete cached track. While the server answers
+// and the music plays, the cache takes in the current playlist's tracks in the background.
+//
 // While any operation runs the coordinator is busy (busyDepth() > 0): the player screen absorbs
-// input and track ends are ignored. Changes of the audio source are serialised by the audio
-// lock, track ends by the completion lock.
+// input, and a track that ends meanwhile is handled when the section ends, unless another track
+// was loaded by then. Changes of the audio source are serialised by the audio lock, track ends by
+// the completion lock.
 class PlaybackCoordinator : public QObject {
     Q_OBJECT
 public:
@@ -51,6 +59,9 @@ public:
     ~PlaybackCoordinator() override;
 
     QCoro::Task<void> bootstrap();
+    // Without the server: plays a complete cached track and follows track ends, which ask the
+    // server again. False when the cache holds no playable track.
+    QCoro::Task<bool> startFromCache();
     // Loads the server's next track, paused, and starts following track ends.
     QCoro::Task<void> prepareQueue();
     // Selects a playlist (none: autoplay) and loads its first track, paused.
@@ -106,6 +117,13 @@ signals:
     void durationChanged(std::optional<std::chrono::milliseconds> duration);
 
 private:
+    // Why the current track can play no further.
+    enum class TrackOver { Ended, Failed };
+    struct PendingMoveOn {
+        TrackOver reason;
+        quint64 load;
+    };
+
     // A busy section: holds the coordinator busy for its lifetime, also when it ends by an
     // exception.
     class BusySection {
@@ -125,7 +143,14 @@ private:
     void _exitBusy();
     void _pushHistory(const PlayerTrackPayload &track);
     void _trimHistory();
+    // The current playlist's ready, enabled tracks, in its order; none before an init payload.
+    std::optional<QList<qint64>> _playableTrackIds() const;
     std::optional<QSet<qint64>> _diskRandomAllowedTrackIds() const;
+    // A complete cached track that may play, except `excluded`; during an outage one that has not
+    // played since it began, while there is one.
+    QCoro::Task<std::optional<PlayerTrackPayload>> _randomCachedTrack(QSet<qint64> excluded);
+    void _serverAnswered();
+    void _serverOutOfReach();
 
     void _startHeartbeatTimer();
     QCoro::Task<void> _heartbeatTick();
@@ -136,14 +161,20 @@ private:
     void _takeTrack(const PlayerTrackPayload &track);
     void _afterSourceReady(qint64 trackId);
     QCoro::Task<void> _prepareTrack(PlayerTrackPayload track);
+    // Plays the track; when it cannot, a cached track plays instead and the failure is rethrown.
     QCoro::Task<void> _beginPlaying(PlayerTrackPayload track);
+    QCoro::Task<void> _loadAndPlay(PlayerTrackPayload track);
     QCoro::Task<void> _switchToTrack(PlayerTrackPayload track, bool play, bool pushToHistory);
     QCoro::Task<void> _requestPrefetchAfterStart(PlayerTrackPayload track);
+    QCoro::Task<void> _prefetchThenFillCache(std::optional<PlayerTrackPayload> next);
+    QCoro::Task<void> _fillCache();
     // The track after the current one, or none. mayRepeatCurrent: when the server cannot be
     // asked and the cache holds no other track, the current one may play again.
     QCoro::Task<std::optional<PlayerTrackPayload>> _chooseNextTrack(bool mayRepeatCurrent);
-    QCoro::Task<void> _runTrackCompletionSerialized();
-    QCoro::Task<void> _onTrackCompleted();
+    // The current track can play no further: the next one follows, now or after the busy section.
+    void _onTrackOver(TrackOver reason);
+    QCoro::Task<void> _moveOnSerialized(PendingMoveOn over);
+    QCoro::Task<void> _moveOn(bool play);
 
     // Audio sources.
     QCoro::Task<AudioSource> _buildMainSource(PlayerTrackPayload track);
@@ -178,8 +209,17 @@ private:
     std::optional<qint64> _resumeTarget;
     QList<PlayerTrackPayload> _history;
     int _busyDepth = 0;
-    // The track ended while a busy section ran.
-    bool _trackEndedWhileBusy = false;
+    // Counts the tracks taken: a track end or an error of an earlier track is stale.
+    quint64 _loadCount = 0;
+    // The current track ended or failed while a busy section ran.
+    std::optional<PendingMoveOn> _moveOnAfterBusy;
+    // Music should be playing: set by playing, cleared by a pause, a stop and a paused load.
+    bool _playIntended = false;
+    // The server could not be asked for what plays next; the tracks played since.
+    bool _outage = false;
+    QSet<qint64> _playedSinceOutage;
+    bool _fillingCache = false;
+    bool _disposed = false;
 
     QTimer _heartbeatTimer;
     QTimer _volumeSaveTimer;

@@ -1,5 +1,9 @@
 #include "audio_fixtures.h"
 
+#include "core/ordered_json.h"
+#include "data/track_disk_cache_io.h"
+#include "support/task_runner.h"
+
 #include <QDataStream>
 #include <QFile>
 
@@ -77,6 +81,17 @@ PlayerTrackPayload track(qint64 id, const QString &url, std::optional<qint64> du
     payload.url = url;
     payload.durationSeconds = durationSeconds;
     return payload;
+}
+
+QString cacheCompleteTrack(TrackDiskCache &cache, const PlayerTrackPayload &record, const QByteArray &audio) {
+    test_support::runTask(cache.ensureInitialized());
+    const QString path = cache.directory() + QStringLiteral("/%1.mp3").arg(record.id);
+    writeFile(path, audio);
+    OrderedJsonObject meta;
+    meta.insert(QStringLiteral("file_suffix"), QStringLiteral(".mp3")).insert(QStringLiteral("track"), record.toJson());
+    writeFile(cache.directory() + QStringLiteral("/%1.json").arg(record.id), meta.toJson());
+    test_support::runTask(cache.recordPlaybackHit(record.id));
+    return path;
 }
 
 } // namespace audio_fixtures

@@ -2,6 +2,8 @@
 
 #include "domain/entities/player_track_payload.h"
 
+class TrackDiskCache;
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -22,6 +24,11 @@ void writeTaggedMp3(const QString &path, const QString &title, const QList<QByte
                     int frames = 40);
 
 void writeFile(const QString &path, const QByteArray &bytes);
+
+// Puts a track's files into the cache folder as a finished download leaves them, most recently
+// used; returns the audio file's path.
+QString cacheCompleteTrack(TrackDiskCache &cache, const PlayerTrackPayload &record,
+                           const QByteArray &audio = QByteArray(70000, 'a'));
 
 PlayerTrackPayload track(qint64 id, const QString &url, std::optional<qint64> durationSeconds = std::nullopt,
                          const QString &title = QString());
