@@ -344,6 +344,10 @@
         <source>Now playing</source>
         <translation>قيد التشغيل الآن</translation>
     </message>
+    <message id="playerOfflineMark">
+        <source>Offline</source>
+        <translation>غير متصل</translation>
+    </message>
     <message id="playbackAutoTitle">
         <source>Autoplay</source>
         <translation>التشغيل التلقائي</translation>

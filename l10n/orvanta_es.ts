@@ -344,6 +344,10 @@
         <source>Now playing</source>
         <translation>Sonando ahora</translation>
     </message>
+    <message id="playerOfflineMark">
+        <source>Offline</source>
+        <translation>Sin conexión</translation>
+    </message>
     <message id="playbackAutoTitle">
         <source>Autoplay</source>
         <translation>Reproducción automática</translation>

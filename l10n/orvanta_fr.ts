@@ -344,6 +344,10 @@
         <source>Now playing</source>
         <translation>En cours de lecture</translation>
     </message>
+    <message id="playerOfflineMark">
+        <source>Offline</source>
+        <translation>Hors ligne</translation>
+    </message>
     <message id="playbackAutoTitle">
         <source>Autoplay</source>
         <translation>Lecture automatique</translation>

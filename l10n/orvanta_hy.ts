@@ -344,6 +344,10 @@
         <source>Now playing</source>
         <translation>Հիմա հնչում է</translation>
     </message>
+    <message id="playerOfflineMark">
+        <source>Offline</source>
+        <translation>Անցանց</translation>
+    </message>
     <message id="playbackAutoTitle">
         <source>Autoplay</source>
         <translation>Ավտոնվագարկում</translation>

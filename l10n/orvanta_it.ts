@@ -344,6 +344,10 @@
         <source>Now playing</source>
         <translation>In riproduzione</translation>
     </message>
+    <message id="playerOfflineMark">
+        <source>Offline</source>
+        <translation>Offline</translation>
+    </message>
     <message id="playbackAutoTitle">
         <source>Autoplay</source>
         <translation>Riproduzione automatica</translation>

@@ -344,6 +344,10 @@
         <source>Now playing</source>
         <translation>Қазір ойнап тұр</translation>
     </message>
+    <message id="playerOfflineMark">
+        <source>Offline</source>
+        <translation>Желіден тыс</translation>
+    </message>
     <message id="playbackAutoTitle">
         <source>Autoplay</source>
         <translation>Автоойнату</translation>

@@ -344,6 +344,10 @@
         <source>Now playing</source>
         <translation>Сейчас играет</translation>
     </message>
+    <message id="playerOfflineMark">
+        <source>Offline</source>
+        <translation>Офлайн</translation>
+    </message>
     <message id="playbackAutoTitle">
         <source>Autoplay</source>
         <translation>Автовоспроизведение</translation>

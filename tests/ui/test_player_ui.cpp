@@ -4,6 +4,7 @@
 #include "data/player_volume_store.h"
 #include "player_ui_harness.h"
 #include "presentation/audio/playback_coordinator.h"
+#include "support/task_runner.h"
 
 #include <QJsonObject>
 
@@ -52,6 +53,21 @@ private slots:
         QVERIFY(!app.item(QStringLiteral("menuButton")));
         app.click(app.item(QStringLiteral("logoutButton")));
         QTRY_COMPARE(app.logouts, 2); // the repository's and the root screen's callback
+    }
+
+    void theOfflineMarkShowsWhileTheServerCannotBeReached() {
+        PlayerUiHarness app;
+        QVERIFY(app.start());
+        QVERIFY(app.waitForItem(QStringLiteral("playerMainView")));
+        QVERIFY(!app.item(QStringLiteral("offlineMark")));
+
+        app.repository.offline = true;
+        test_support::runTask(app.state->coordinator()->setAppVolume(0.4));
+        QCOMPARE(textOf(app.waitForItem(QStringLiteral("offlineMark"))), QStringLiteral("Offline"));
+
+        app.repository.offline = false;
+        test_support::runTask(app.state->coordinator()->setAppVolume(0.5));
+        QTRY_VERIFY(!app.item(QStringLiteral("offlineMark")));
     }
 
     void busyOverlayAbsorbsEveryClick() {

@@ -3,6 +3,7 @@
 // Pusher server) and what the user does on the screen.
 
 #include "data/player_volume_store.h"
+#include "data/track_disk_cache_io.h"
 #include "player_screen_state.h"
 #include "presentation/audio/playback_coordinator.h"
 #include "support/captured_log.h"
@@ -15,6 +16,7 @@
 
 #include <QJsonArray>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -80,6 +82,7 @@ class TestPlayerScreenState : public QObject {
     FakeAudioPlayer *_audio = nullptr;
     std::unique_ptr<PlayerScreenState> _state;
     int _logouts = 0;
+    std::unique_ptr<QTemporaryDir> _dataHome;
 
     // The realtime side: the API for the channel's authorization and a Pusher server.
     std::unique_ptr<ScriptedRealtimeVenue> _venue;
@@ -128,6 +131,9 @@ class TestPlayerScreenState : public QObject {
 
 private slots:
     void init() {
+        // A fresh application support directory, and so an empty cache, for every case.
+        _dataHome = std::make_unique<QTemporaryDir>();
+        qputenv("XDG_DATA_HOME", _dataHome->path().toUtf8());
         PlayerVolumeStore::write(1.0);
         _repository = std::make_unique<FakePlayerRepository>();
         _repository->initResponse = venueInit();
@@ -143,6 +149,7 @@ private slots:
         _realtime = nullptr;
         _venue.reset();
         _repository.reset();
+        _dataHome.reset();
     }
 
     void bootAppliesTheSavedVolumeBeforeTheFirstTrackAndSyncsAtOnce() {
@@ -247,11 +254,90 @@ private slots:
         QCOMPARE(_state->serverAnswer(), answer);
         QVERIFY2(log.lines().contains(logLine), qPrintable(log.lines().join('\n')));
         QCOMPARE(log.hasLine(QStringLiteral("↳ ") + answer.section('\n', 0, 0)), withResponse);
-        // Final: no sync, no commands.
+        // No sync and no commands until a retry reaches the server.
+        QCOMPARE(_state->bootRetryDelay(), std::optional<std::chrono::milliseconds>(5s));
+        QVERIFY(!_state->offline());
         QVERIFY(!_state->syncPeriod());
         QTest::qWait(50);
         QCOMPARE(_repository->countOf("playerSync"), 0);
         QCOMPARE(_repository->countOf("fetchPendingRemoteCommands"), 0);
+    }
+
+    // Fixed: a boot without the server was final, and a venue that started during an outage
+    // stayed silent with a full cache.
+    void aBootWithoutTheServerPlaysFromTheCacheAndConnectsLater() {
+        {
+            TrackDiskCache cache;
+            for (qint64 id : {5, 6}) {
+                audio_fixtures::cacheCompleteTrack(cache, remoteTrack(id), QByteArray(250000, 'a')); // 200 s
+            }
+        }
+        _repository->failures.emplace(QStringLiteral("init"), FakePlayerRepository::connectionError());
+        makeState();
+        _state->firstBootRetry = 100ms;
+        _state->start();
+
+        QTRY_VERIFY(!_state->loading());
+        QVERIFY(!_state->hasBootError());
+        QVERIFY(_state->offline());
+        const std::optional<qint64> playing = _state->coordinator()->currentTrackId();
+        QVERIFY(playing == 5 || playing == 6);
+        QVERIFY(_audio->playing());
+        QVERIFY(_audio->loads.last().uri.isLocalFile());
+        QCOMPARE(_repository->countOf("playerSync"), 0);
+
+        // Each retry waits twice as long as the one before.
+        QList<std::chrono::milliseconds> delays{*_state->bootRetryDelay()};
+        while (delays.size() < 3) {
+            const int inits = _repository->countOf("init");
+            QTRY_COMPARE(_repository->countOf("init"), inits + 1);
+            QTRY_VERIFY(_state->bootRetryDelay());
+            delays << *_state->bootRetryDelay();
+        }
+        QCOMPARE(delays, (QList<std::chrono::milliseconds>{100ms, 200ms, 400ms}));
+
+        // The server answers again: the boot carries on without stopping the music.
+        const qsizetype loads = _audio->loads.size();
+        _repository->failures.clear();
+        QTRY_VERIFY(!_state->offline());
+        QVERIFY(_state->syncPeriod());
+        QTRY_VERIFY(!_repository->syncs.isEmpty());
+        QCOMPARE(_repository->syncs.last().trackId, playing);
+        QVERIFY(_repository->syncs.last().isPlaying);
+        QCOMPARE(_audio->loads.size(), loads);
+        QCOMPARE(_repository->countOf("nextTrack"), 0);
+        QCOMPARE(_state->tracks()->count(), 3);
+    }
+
+    void aBootWithoutTheServerAndNothingCachedRetriesBehindTheError() {
+        _repository->failures.emplace(QStringLiteral("init"), FakePlayerRepository::connectionError());
+        makeState();
+        _state->firstBootRetry = 100ms;
+        _state->start();
+        QTRY_VERIFY(_state->hasBootError());
+        QVERIFY(!_state->offline());
+
+        _repository->failures.clear();
+
+        QTRY_VERIFY(!_state->hasBootError());
+        QVERIFY(!_state->loading());
+        QCOMPARE(_state->coordinator()->currentTrackId(), std::optional<qint64>(1));
+        QVERIFY(!_audio->playing()); // a normal boot: paused on the server's first track
+        QVERIFY(_state->syncPeriod());
+        QVERIFY(!_state->bootRetryDelay());
+    }
+
+    // A report that gets no answer shows the quiet offline mark until one gets through.
+    void theOfflineMarkFollowsTheReports() {
+        QVERIFY(boot());
+        QTRY_VERIFY(!_repository->syncs.isEmpty());
+        QVERIFY(!_state->offline());
+        _repository->offline = true;
+        runTask(_state->coordinator()->setAppVolume(0.5));
+        QTRY_VERIFY(_state->offline());
+        _repository->offline = false;
+        runTask(_state->coordinator()->setAppVolume(0.6));
+        QTRY_VERIFY(!_state->offline());
     }
 
     void screenGoneDuringBootStartsNothing() {

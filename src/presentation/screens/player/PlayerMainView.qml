@@ -171,6 +171,16 @@ Item {
                     onTapped: view.scrollToTop()
                 }
             }
+            // Quiet on purpose: the music goes on, nobody needs to act.
+            Label {
+                objectName: "offlineMark"
+                visible: view.screenState.offline
+                text: qsTrId("playerOfflineMark")
+                color: view.colors.onSurfaceVariant
+                font.pixelSize: OrvantaApp.theme.fontSize(13)
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
         }
     }
 

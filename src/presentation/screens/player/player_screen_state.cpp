@@ -104,6 +104,9 @@ PlayerScreenState::PlayerScreenState(AuthRepository *auth, PlayerRepository *rep
     , _onLogout(std::move(onLogout)) {
     connect(&_syncTimer, &QTimer::timeout, this,
             [this] { startDetached(_playerSyncTick(), lcOrvanta(), QStringLiteral("player sync")); });
+    _bootRetryTimer.setSingleShot(true);
+    connect(&_bootRetryTimer, &QTimer::timeout, this,
+            [this] { startDetached(_connectToServer(), lcOrvanta(), QStringLiteral("player boot")); });
     connect(&_volumeRail, &PlayerVolumeRailState::volumeScrollHoldNotification, this,
             &PlayerScreenState::setVolumeHold);
     // A new language arrives as a change event of the application.
@@ -123,6 +126,7 @@ void PlayerScreenState::start() {
         _lifecycle = connect(app, &QGuiApplication::applicationStateChanged, this,
                              &PlayerScreenState::onApplicationStateChanged);
     }
+    _nextBootRetry = firstBootRetry;
     _audioPlayer = _makeAudioPlayer();
     QPointer guard(this);
     _coordinator = std::make_unique<PlaybackCoordinator>(
@@ -149,6 +153,7 @@ void PlayerScreenState::dispose() {
     _disposed = true;
     disconnect(_lifecycle);
     _syncTimer.stop();
+    _bootRetryTimer.stop();
     ReverbPrivateChannel::retire(std::exchange(_channel, nullptr));
     if (_coordinator) {
         startDetached(retireEngine(std::move(_coordinator), std::move(_audioPlayer)), lcOrvanta(),
@@ -186,6 +191,10 @@ QVariantList PlayerScreenState::languages() {
 
 std::optional<std::chrono::milliseconds> PlayerScreenState::syncPeriod() const {
     return _syncTimer.isActive() ? std::optional(_syncTimer.intervalAsDuration()) : std::nullopt;
+}
+
+std::optional<std::chrono::milliseconds> PlayerScreenState::bootRetryDelay() const {
+    return _bootRetryTimer.isActive() ? std::optional(_bootRetryTimer.intervalAsDuration()) : std::nullopt;
 }
 
 void PlayerScreenState::_rebuild() {
@@ -229,44 +238,83 @@ bool PlayerScreenState::eventFilter(QObject *watched, QEvent *event) {
 
 QCoro::Task<void> PlayerScreenState::_boot() {
     QPointer guard(this);
-    try {
-        if (const std::optional<double> saved = PlayerVolumeStore::read()) {
-            co_await _coordinator->setAppVolume(*saved);
-            if (!guard || !_isShown()) {
-                co_return;
-            }
+    if (const std::optional<double> saved = PlayerVolumeStore::read()) {
+        co_await _coordinator->setAppVolume(*saved);
+        if (!guard || !_isShown()) {
+            co_return;
         }
+    }
+    co_await _connectToServer();
+}
+
+// The boot proper, also each retry: the init payload, then (unless the cache already plays) the
+// server's first track, paused; then the reports and the remote commands start.
+QCoro::Task<void> PlayerScreenState::_connectToServer() {
+    QPointer guard(this);
+    std::optional<BootFailure> failure;
+    try {
         co_await _coordinator->bootstrap();
         if (!guard || !_isShown()) {
             co_return;
         }
-        co_await _coordinator->prepareQueue();
+        if (!_bootPending) {
+            co_await _coordinator->prepareQueue();
+        }
     } catch (const ApiException &error) {
         AppDebug::logApi(failedActionLogLine(QStringLiteral("boot"), error));
-        if (guard && _isShown()) {
-            const QString answer = serverPayloadSnippet(error.response());
-            _loading = false;
-            _bootError = humanizeApiError(error);
-            _serverAnswer = answer.isEmpty() ? std::nullopt : std::optional(answer);
-            _rebuild();
-        }
-        co_return;
+        const QString answer = serverPayloadSnippet(error.response());
+        failure = BootFailure{humanizeApiError(error), answer.isEmpty() ? std::nullopt : std::optional(answer),
+                              error.statusCode() == 401};
     } catch (const std::exception &error) {
-        if (guard && _isShown()) {
-            _loading = false;
-            _bootError = QString::fromUtf8(error.what());
-            _serverAnswer.reset();
-            _rebuild();
-        }
-        co_return;
+        failure = BootFailure{QString::fromUtf8(error.what()), std::nullopt, false};
     }
     if (!guard || !_isShown()) {
         co_return;
     }
+    if (failure) {
+        co_await _onBootFailed(*failure);
+        co_return;
+    }
+    if (std::exchange(_bootPending, false)) {
+        AppDebug::logPlayer(QStringLiteral("boot · the server answers again"));
+    }
+    _nextBootRetry = firstBootRetry;
     _loading = false;
+    _bootError.reset();
+    _serverAnswer.reset();
     _rebuild();
     _startPlayerSyncTimer();
     startDetached(_wirePlayerRealtime(), lcOrvanta(), QStringLiteral("realtime wiring"));
+}
+
+// Without the server the cache plays, with a quiet offline mark; with nothing cached the boot
+// error shows. Either way the boot is tried again, later each time, unless the sign-in has ended.
+QCoro::Task<void> PlayerScreenState::_onBootFailed(BootFailure failure) {
+    QPointer guard(this);
+    if (!failure.signedOut && !_bootPending) {
+        const bool playing = co_await _coordinator->startFromCache();
+        if (!guard || !_isShown()) {
+            co_return;
+        }
+        _bootPending = playing;
+    }
+    _loading = false;
+    if (_bootPending) {
+        _bootError.reset();
+        _serverAnswer.reset();
+    } else {
+        _bootError = failure.text;
+        _serverAnswer = failure.serverAnswer;
+    }
+    _rebuild();
+    if (failure.signedOut) {
+        co_return;
+    }
+    AppDebug::logPlayer(QStringLiteral("boot · the server cannot be reached%1 · next try in %2 ms")
+                            .arg(_bootPending ? QStringLiteral(" · playing from the cache") : QString())
+                            .arg(_nextBootRetry.count()));
+    _bootRetryTimer.start(_nextBootRetry);
+    _nextBootRetry = std::min<std::chrono::milliseconds>(_nextBootRetry * 2, kLongestBootRetry);
 }
 
 void PlayerScreenState::_startPlayerSyncTimer() {
@@ -280,7 +328,7 @@ void PlayerScreenState::_startPlayerSyncTimer() {
 // One sync at a time: a report asked for meanwhile (a volume drag asks on every step) is sent
 // once, with the state as it is then, after the running one, so the server ends with the latest.
 QCoro::Task<void> PlayerScreenState::_playerSyncTick() {
-    if (!_isShown() || _loading || _bootError) {
+    if (!_isShown() || _loading || _bootError || _bootPending) {
         co_return;
     }
     if (_syncing) {
@@ -292,14 +340,19 @@ QCoro::Task<void> PlayerScreenState::_playerSyncTick() {
     do {
         _syncAgain = false;
         const PlayerSyncState state = syncStateOf(*_coordinator);
+        std::optional<bool> answered; // set when the sync failed: whether the server answered at all
         try {
             co_await _repository->playerSync(state);
-        } catch (const ApiException &) {
-            // Whatever went wrong, the next tick tells the server again.
-            _syncAgain = false;
+        } catch (const ApiException &error) {
+            answered = error.response().has_value();
         }
         if (!guard) {
             co_return;
+        }
+        _reportsFailing = answered == false;
+        if (answered) {
+            // Whatever went wrong, the next tick tells the server again.
+            _syncAgain = false;
         }
     } while (_syncAgain && _isShown() && _coordinator);
     _syncing = false;

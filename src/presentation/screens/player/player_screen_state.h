@@ -48,6 +48,9 @@ class PlayerScreenState : public QObject {
     Q_PROPERTY(QString bootError READ bootError NOTIFY changed)
     // The server's answer to a failed boot; empty when there was none.
     Q_PROPERTY(QString serverAnswer READ serverAnswer NOTIFY changed)
+    // The server cannot be reached: the boot waits for it while the cache plays, or the last
+    // report did not get through.
+    Q_PROPERTY(bool offline READ offline NOTIFY changed)
     // A coordinator operation runs: the screen absorbs input.
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
     Q_PROPERTY(QString barTitle READ barTitle NOTIFY changed)
@@ -71,6 +74,9 @@ public:
     using UrlLauncher = std::function<bool(const QUrl &)>;
 
     static constexpr std::chrono::seconds kDefaultSyncPeriod{3};
+    // A boot that did not reach the server is tried again after this, doubling up to the maximum.
+    static constexpr std::chrono::seconds kFirstBootRetry{5};
+    static constexpr std::chrono::seconds kLongestBootRetry{120};
 
     PlayerScreenState(AuthRepository *auth, PlayerRepository *repository, AudioPlayerFactory makeAudioPlayer,
                       std::function<void()> onLogout, QObject *parent = nullptr);
@@ -85,6 +91,7 @@ public:
     bool hasBootError() const { return _bootError.has_value(); }
     QString bootError() const { return _bootError.value_or(QString()); }
     QString serverAnswer() const { return _serverAnswer.value_or(QString()); }
+    bool offline() const { return _bootPending || _reportsFailing; }
     bool busy() const;
     QString barTitle() const;
     QString nowPlayingText() const;
@@ -102,6 +109,8 @@ public:
     ReverbPrivateChannel *realtimeChannel() const { return _channel; }
     // The period of the running sync timer; none while it does not run.
     std::optional<std::chrono::milliseconds> syncPeriod() const;
+    // When the boot is tried again; none while no retry waits.
+    std::optional<std::chrono::milliseconds> bootRetryDelay() const;
 
     // Plays the track of that row here (the current one restarts).
     Q_INVOKABLE void playTrack(int row);
@@ -121,6 +130,8 @@ public:
 
     // How a licence address is opened elsewhere; the system's URL handler by default.
     UrlLauncher urlLauncher;
+    // The wait before the first retry of a boot that did not reach the server; set before start().
+    std::chrono::milliseconds firstBootRetry = kFirstBootRetry;
 
 signals:
     void changed();
@@ -136,7 +147,14 @@ private:
     void _rebuild();
     void _updateCoverSource();
 
+    struct BootFailure {
+        QString text;
+        std::optional<QString> serverAnswer;
+        bool signedOut = false;
+    };
     QCoro::Task<void> _boot();
+    QCoro::Task<void> _connectToServer();
+    QCoro::Task<void> _onBootFailed(BootFailure failure);
     void _startPlayerSyncTimer();
     QCoro::Task<void> _playerSyncTick();
 
@@ -164,6 +182,7 @@ private:
     std::unique_ptr<PlaybackCoordinator> _coordinator;
     QPointer<ReverbPrivateChannel> _channel;
     QTimer _syncTimer;
+    QTimer _bootRetryTimer;
     QMetaObject::Connection _lifecycle;
     RemoteCommandRecord _commands;
 
@@ -172,6 +191,10 @@ private:
     bool _loading = true;
     std::optional<QString> _bootError;
     std::optional<QString> _serverAnswer;
+    // The boot has not reached the server yet; the music comes from the cache meanwhile.
+    bool _bootPending = false;
+    std::chrono::milliseconds _nextBootRetry{0};
+    bool _reportsFailing = false;
     bool _loggingOut = false;
     // A sync is on its way; another one was asked for meanwhile.
     bool _syncing = false;
