@@ -18,16 +18,32 @@ std::optional<QString> nonBlank(const std::optional<QString> &token) {
     return token;
 }
 
-QCoro::Task<void> run(QKeychain::Job *job) {
-    job->setAutoDelete(false);
-    job->setKey(kTokenKey);
-    job->start(); // starts from the event loop, so the finished signal cannot be missed
-    co_await qCoro(job, &QKeychain::Job::finished);
-}
-
 struct DeleteLater {
     void operator()(QObject *object) const { object->deleteLater(); }
 };
+
+template <typename JobType>
+using JobHandle = std::unique_ptr<JobType, DeleteLater>;
+
+// Runs the job; false when it has not finished within the time-out. A job that has not finished
+// is left to finish and delete itself: its handle lets go of it.
+template <typename JobType>
+QCoro::Task<bool> run(JobHandle<JobType> &job, std::chrono::milliseconds timeout) {
+    job->setAutoDelete(false);
+    job->setKey(kTokenKey);
+    job->start(); // starts from the event loop, so the finished signal cannot be missed
+    const auto finished = co_await qCoro(job.get(), &QKeychain::Job::finished, timeout);
+    if (!finished) {
+        job->setAutoDelete(true);
+        job.release();
+        co_return false;
+    }
+    co_return true;
+}
+
+QString noAnswerWithin(std::chrono::milliseconds timeout) {
+    return QStringLiteral("no answer within %1 ms").arg(timeout.count());
+}
 
 // A read of the legacy key that treats a value of the wrong type as absent.
 std::optional<QString> legacyPreferenceToken() {
@@ -40,8 +56,9 @@ std::optional<QString> legacyPreferenceToken() {
 
 } // namespace
 
-ProtectedTokenStore::ProtectedTokenStore(QString service)
-    : _service(std::move(service)) {}
+ProtectedTokenStore::ProtectedTokenStore(QString service, std::chrono::milliseconds answerTimeout)
+    : _service(std::move(service))
+    , _answerTimeout(answerTimeout) {}
 
 void ProtectedTokenStore::fallBackToMemory(const QString &reason) {
     if (!_storageUnavailable) {
@@ -55,8 +72,12 @@ void ProtectedTokenStore::fallBackToMemory(const QString &reason) {
 }
 
 QCoro::Task<ProtectedTokenStore::Result> ProtectedTokenStore::readSecret(QString *out) {
-    std::unique_ptr<QKeychain::ReadPasswordJob, DeleteLater> job(new QKeychain::ReadPasswordJob(_service));
-    co_await run(job.get());
+    JobHandle<QKeychain::ReadPasswordJob> job(new QKeychain::ReadPasswordJob(_service));
+    const bool answered = co_await run(job, _answerTimeout);
+    if (!answered) {
+        fallBackToMemory(noAnswerWithin(_answerTimeout));
+        co_return Result::Unavailable;
+    }
     if (job->error() == QKeychain::NoError) {
         *out = job->textData();
         co_return Result::Ok;
@@ -69,9 +90,13 @@ QCoro::Task<ProtectedTokenStore::Result> ProtectedTokenStore::readSecret(QString
 }
 
 QCoro::Task<ProtectedTokenStore::Result> ProtectedTokenStore::writeSecret(const QString &token) {
-    std::unique_ptr<QKeychain::WritePasswordJob, DeleteLater> job(new QKeychain::WritePasswordJob(_service));
+    JobHandle<QKeychain::WritePasswordJob> job(new QKeychain::WritePasswordJob(_service));
     job->setTextData(token);
-    co_await run(job.get());
+    const bool answered = co_await run(job, _answerTimeout);
+    if (!answered) {
+        fallBackToMemory(noAnswerWithin(_answerTimeout));
+        co_return Result::Unavailable;
+    }
     if (job->error() == QKeychain::NoError) {
         co_return Result::Ok;
     }
@@ -80,9 +105,11 @@ QCoro::Task<ProtectedTokenStore::Result> ProtectedTokenStore::writeSecret(const 
 }
 
 QCoro::Task<void> ProtectedTokenStore::deleteSecret() {
-    std::unique_ptr<QKeychain::DeletePasswordJob, DeleteLater> job(
-        new QKeychain::DeletePasswordJob(_service));
-    co_await run(job.get());
+    JobHandle<QKeychain::DeletePasswordJob> job(new QKeychain::DeletePasswordJob(_service));
+    const bool answered = co_await run(job, _answerTimeout);
+    if (!answered) {
+        fallBackToMemory(noAnswerWithin(_answerTimeout));
+    }
 }
 
 QCoro::Task<std::optional<QString>> ProtectedTokenStore::read() {

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -21,11 +22,16 @@ public:
 // the Secret Service on Linux), under the name "sanctum_token". A token that an older version
 // left in the preference store is moved into it on the first read.
 //
-// When the protected storage cannot be used, the token is kept in memory for this run only
-// (one warning is logged); it is never written to the preference store or to a log.
+// When the protected storage cannot be used, or does not answer within `answerTimeout` (a locked
+// keyring waits for an unlock dialog that nobody may answer on a venue box), the token is kept in
+// memory for this run only (one warning is logged); it is never written to the preference store
+// or to a log.
 class ProtectedTokenStore final : public TokenStore {
 public:
-    explicit ProtectedTokenStore(QString service = QStringLiteral("Orvanta"));
+    static constexpr std::chrono::seconds kDefaultAnswerTimeout{5};
+
+    explicit ProtectedTokenStore(QString service = QStringLiteral("Orvanta"),
+                                 std::chrono::milliseconds answerTimeout = kDefaultAnswerTimeout);
 
     QCoro::Task<std::optional<QString>> read() override;
     QCoro::Task<void> write(QString token) override;
@@ -41,6 +47,7 @@ private:
     void fallBackToMemory(const QString &reason);
 
     QString _service;
+    std::chrono::milliseconds _answerTimeout;
     bool _storageUnavailable = false;
     std::optional<QString> _memoryToken;
 };

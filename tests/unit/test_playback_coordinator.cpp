@@ -1,4 +1,5 @@
 #include "core/task_timeout.h"
+#include "data/player_playing_store.h"
 #include "data/player_volume_store.h"
 #include "presentation/audio/playback_coordinator.h"
 #include "support/captured_log.h"
@@ -1092,6 +1093,29 @@ private slots:
         for (qsizetype i = 1; i < arrivals.size(); ++i) {
             QVERIFY2(arrivals[i] - arrivals[i - 1] >= 190, qPrintable(QStringLiteral("%1 ms apart").arg(arrivals[i] - arrivals[i - 1])));
         }
+    }
+
+    // Kept for a restart after an unexpected end: set while music is meant to play.
+    void thePlayingFlagFollowsWhatThePlayerIsMeantToDo() {
+        PlayerPlayingStore::write(false);
+        _repository->nextTracks = {remoteTrack(1), remoteTrack(2)};
+        bootAndPrepare();
+        QVERIFY(!PlayerPlayingStore::wasPlaying());
+        startPlaying();
+        QVERIFY(PlayerPlayingStore::wasPlaying());
+        runTask(_coordinator->skipToNext());
+        QVERIFY(PlayerPlayingStore::wasPlaying());
+        runTask(_coordinator->pause());
+        QVERIFY(!PlayerPlayingStore::wasPlaying());
+        runTask(_coordinator->userPressedPlayOrResume());
+        QVERIFY(PlayerPlayingStore::wasPlaying());
+        runTask(_coordinator->stop());
+        QVERIFY(!PlayerPlayingStore::wasPlaying());
+        runTask(_coordinator->userPressedPlayOrResume());
+        QVERIFY(PlayerPlayingStore::wasPlaying());
+        // A player that is closed starts paused.
+        runTask(_coordinator->dispose());
+        QVERIFY(!PlayerPlayingStore::wasPlaying());
     }
 
     // ---- what a review found no test would catch ----

@@ -2,6 +2,7 @@
 // sync, the intake of remote commands (realtime channel and pending queue, against a scripted
 // Pusher server) and what the user does on the screen.
 
+#include "data/player_playing_store.h"
 #include "data/player_volume_store.h"
 #include "data/track_disk_cache_io.h"
 #include "player_screen_state.h"
@@ -135,6 +136,7 @@ private slots:
         _dataHome = std::make_unique<QTemporaryDir>();
         qputenv("XDG_DATA_HOME", _dataHome->path().toUtf8());
         PlayerVolumeStore::write(1.0);
+        PlayerPlayingStore::write(false);
         _repository = std::make_unique<FakePlayerRepository>();
         _repository->initResponse = venueInit();
         _repository->nextTracks = {remoteTrack(1)};
@@ -202,6 +204,23 @@ private slots:
         runTask(_state->coordinator()->stop());
         QTRY_VERIFY(!_repository->syncs.last().trackId);
         QVERIFY(!_repository->syncs.last().currentTrackTitle);
+    }
+
+    // The boot starts paused, unless the player was playing when its process ended unexpectedly.
+    void aRestartPlaysAgainOnlyWhenThePlayerWasPlaying_data() {
+        QTest::addColumn<bool>("wasPlaying");
+        QTest::newRow("ended while playing: plays again") << true;
+        QTest::newRow("paused by a person or a command: stays paused") << false;
+    }
+
+    void aRestartPlaysAgainOnlyWhenThePlayerWasPlaying() {
+        QFETCH(bool, wasPlaying);
+        PlayerPlayingStore::write(wasPlaying);
+        QVERIFY(boot());
+        QCOMPARE(_state->coordinator()->currentTrackId(), std::optional<qint64>(1));
+        QCOMPARE(_audio->playing(), wasPlaying);
+        QTRY_VERIFY(!_repository->syncs.isEmpty());
+        QCOMPARE(_repository->syncs.last().isPlaying, wasPlaying);
     }
 
     void syncPeriodComesFromTheServer_data() {

@@ -2,26 +2,82 @@
 #include "data/token_store.h"
 #include "task_runner.h"
 
+#include <QDBusConnection>
+#include <QDBusVirtualObject>
+#include <QElapsedTimer>
 #include <QSettings>
 #include <QTest>
 
 using test_support::runTask;
 
+using namespace std::chrono_literals;
+
 namespace {
 const QString kKey = QStringLiteral("sanctum_token");
-}
 
-// Runs twice: with a private Secret Service on the bus (the real protected storage), and without
-// one (ORVANTA_EXPECT_NO_KEYRING=1), where the token must stay in memory only.
+// A Secret Service that takes every call and never answers, as a locked keyring waiting on an
+// unlock dialog that nobody answers.
+class SilentSecretService : public QDBusVirtualObject {
+public:
+    bool handleMessage(const QDBusMessage &, const QDBusConnection &) override {
+        ++calls;
+        return true;
+    }
+    QString introspect(const QString &) const override { return {}; }
+    int calls = 0;
+};
+
+bool silentKeyring() {
+    return qEnvironmentVariable("ORVANTA_SILENT_KEYRING") == QLatin1String("1");
+}
+} // namespace
+
+// Runs three times: with a private Secret Service on the bus (the real protected storage),
+// without one (ORVANTA_EXPECT_NO_KEYRING=1), where the token must stay in memory only, and with
+// one that never answers (ORVANTA_SILENT_KEYRING=1, on a private session bus).
 class TestTokenStore : public QObject {
     Q_OBJECT
+
+    SilentSecretService _silentService;
 
     bool expectKeyring() const {
         return qEnvironmentVariable("ORVANTA_EXPECT_NO_KEYRING") != QLatin1String("1");
     }
 
 private slots:
-    void init() { QSettings(QStringLiteral("Orvanta"), QStringLiteral("Orvanta")).clear(); }
+    void initTestCase() {
+        if (silentKeyring()) {
+            QDBusConnection bus = QDBusConnection::sessionBus();
+            QVERIFY(bus.isConnected());
+            QVERIFY(bus.registerService(QStringLiteral("org.freedesktop.secrets")));
+            QVERIFY(bus.registerVirtualObject(QStringLiteral("/"), &_silentService, QDBusConnection::SubPath));
+        }
+    }
+
+    void init() {
+        QSettings(QStringLiteral("Orvanta"), QStringLiteral("Orvanta")).clear();
+        if (silentKeyring() && QString::fromLatin1(QTest::currentTestFunction()) != "aSilentKeyringHoldsNothingUp") {
+            QSKIP("every call would wait for the time-out");
+        }
+    }
+
+    // Fixed: a keyring that never answered held the sign-in (and so the start) for good.
+    void aSilentKeyringHoldsNothingUp() {
+        if (!silentKeyring()) {
+            QSKIP("needs the silent Secret Service");
+        }
+        ProtectedTokenStore store(QStringLiteral("OrvantaTest-silent"), 500ms);
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(runTask(store.read(), 5s), std::nullopt);
+        QVERIFY(store.usesMemoryFallback());
+        QVERIFY(_silentService.calls > 0); // it was asked, and kept silent
+        // From then on the sign-in lives in memory, without waiting again.
+        runTask(store.write(QStringLiteral("tok")), 1s);
+        QCOMPARE(runTask(store.read(), 1s), QStringLiteral("tok"));
+        QCOMPARE(PreferenceStore::readString(kKey), std::nullopt);
+        qInfo("the first read gave up after %lld ms", static_cast<long long>(clock.elapsed()));
+    }
 
     void writeReadClear() {
         ProtectedTokenStore store(QStringLiteral("OrvantaTest-rw"));

@@ -3,6 +3,7 @@
 #include "core/api_exception.h"
 #include "core/app_debug.h"
 #include "core/detached_task.h"
+#include "data/player_playing_store.h"
 #include "data/player_volume_store.h"
 #include "domain/repositories/player_repository.h"
 
@@ -354,7 +355,7 @@ void PlaybackCoordinator::_afterSourceReady(qint64 trackId) {
 
 QCoro::Task<void> PlaybackCoordinator::_prepareTrack(PlayerTrackPayload track) {
     QPointer guard(this);
-    _playIntended = false;
+    _setPlayIntended(false);
     _takeTrack(track);
     co_await _applyAudioSource(track);
     if (!guard) {
@@ -415,7 +416,7 @@ QCoro::Task<void> PlaybackCoordinator::_loadAndPlay(PlayerTrackPayload track) {
     if (!guard) {
         co_return;
     }
-    _playIntended = true;
+    _setPlayIntended(true);
     _started = true;
     _notify();
     _afterSourceReady(track.id);
@@ -709,7 +710,7 @@ QCoro::Task<void> PlaybackCoordinator::changePlaylist(std::optional<qint64> play
 
 QCoro::Task<void> PlaybackCoordinator::userPressedPlayOrResume() {
     QPointer guard(this);
-    _playIntended = true;
+    _setPlayIntended(true);
     if (_audioPlayer->playing()) {
         co_return;
     }
@@ -729,7 +730,7 @@ QCoro::Task<void> PlaybackCoordinator::userPressedPlayOrResume() {
 
 QCoro::Task<void> PlaybackCoordinator::pause() {
     QPointer guard(this);
-    _playIntended = false;
+    _setPlayIntended(false);
     co_await _audioPlayer->pause();
     if (guard) {
         _requestVenueStateSnapshot();
@@ -746,7 +747,7 @@ QCoro::Task<void> PlaybackCoordinator::seek(std::chrono::milliseconds position) 
 
 QCoro::Task<void> PlaybackCoordinator::stop() {
     QPointer guard(this);
-    _playIntended = false;
+    _setPlayIntended(false);
     co_await _mainStopForSourceChange();
     if (!guard) {
         co_return;
@@ -767,6 +768,12 @@ QCoro::Task<void> PlaybackCoordinator::setAppVolume(double volume) {
     _volumeSaveTimer.start();
     _notify();
     _requestVenueStateSnapshot();
+}
+
+void PlaybackCoordinator::_setPlayIntended(bool playing) {
+    if (std::exchange(_playIntended, playing) != playing) {
+        PlayerPlayingStore::write(playing);
+    }
 }
 
 void PlaybackCoordinator::_saveVolume() {
@@ -881,6 +888,8 @@ QCoro::Task<void> PlaybackCoordinator::_moveOn(bool play) {
 QCoro::Task<void> PlaybackCoordinator::dispose() {
     QPointer guard(this);
     _disposed = true;
+    // A player that is closed starts paused; only an unexpected end leaves the flag set.
+    _setPlayIntended(false);
     _saveVolume();
     _heartbeatTimer.stop();
     _cancelTrackEndSubscription();

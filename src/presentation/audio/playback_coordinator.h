@@ -189,6 +189,8 @@ private:
     QCoro::Task<void> _playRemoteTrack(qint64 trackId, qint64 resumePlaylistId);
 
     void _saveVolume();
+    // Music should (or should no longer) be playing; kept for a restart after an unexpected end.
+    void _setPlayIntended(bool playing);
 
     PlayerRepository *_repository;
     AudioPlayer *_audioPlayer;

@@ -4,6 +4,7 @@
 #include "core/app_debug.h"
 #include "core/app_locale.h"
 #include "core/detached_task.h"
+#include "data/player_playing_store.h"
 #include "data/player_volume_store.h"
 #include "data/reverb_private_channel.h"
 #include "domain/entities/remote_command.h"
@@ -238,6 +239,7 @@ bool PlayerScreenState::eventFilter(QObject *watched, QEvent *event) {
 
 QCoro::Task<void> PlayerScreenState::_boot() {
     QPointer guard(this);
+    _resumeAfterBoot = PlayerPlayingStore::wasPlaying();
     if (const std::optional<double> saved = PlayerVolumeStore::read()) {
         co_await _coordinator->setAppVolume(*saved);
         if (!guard || !_isShown()) {
@@ -282,6 +284,13 @@ QCoro::Task<void> PlayerScreenState::_connectToServer() {
     _loading = false;
     _bootError.reset();
     _serverAnswer.reset();
+    if (std::exchange(_resumeAfterBoot, false)) {
+        AppDebug::logPlayer(QStringLiteral("boot · playing again after an unexpected end"));
+        co_await _coordinator->userPressedPlayOrResume();
+        if (!guard || !_isShown()) {
+            co_return;
+        }
+    }
     _rebuild();
     _startPlayerSyncTimer();
     startDetached(_wirePlayerRealtime(), lcOrvanta(), QStringLiteral("realtime wiring"));
@@ -297,6 +306,9 @@ QCoro::Task<void> PlayerScreenState::_onBootFailed(BootFailure failure) {
             co_return;
         }
         _bootPending = playing;
+        if (playing) {
+            _resumeAfterBoot = false; // the music is back already
+        }
     }
     _loading = false;
     if (_bootPending) {

@@ -193,6 +193,8 @@ private:
     std::optional<QString> _serverAnswer;
     // The boot has not reached the server yet; the music comes from the cache meanwhile.
     bool _bootPending = false;
+    // The player was playing when its process last ended unexpectedly: the boot plays again.
+    bool _resumeAfterBoot = false;
     std::chrono::milliseconds _nextBootRetry{0};
     bool _reportsFailing = false;
     bool _loggingOut = false;
