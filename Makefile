@@ -2,7 +2,7 @@
 PRESET ?= dev
 BUILD_DIR := build/$(PRESET)
 
-.PHONY: deps configure build test run asan bench clean devserver devserver-stop
+.PHONY: deps configure build test run asan bench package clean devserver devserver-stop
 
 deps:
 	./scripts/install-deps.sh
@@ -23,6 +23,11 @@ run: build
 
 asan:
 	$(MAKE) test PRESET=asan
+
+# The .deb of the optimised build, in build/release.
+package:
+	$(MAKE) build PRESET=release
+	cd build/release && cpack
 
 bench:
 	$(MAKE) build PRESET=release

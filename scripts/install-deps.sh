@@ -26,6 +26,8 @@ packages=(
   iproute2
   # demo audio
   ffmpeg sox
+  # the package and its check
+  dpkg-dev appstream desktop-file-utils
   # the probe of scripts/run-devserver.sh and the download benchmark's floor
   curl
 )

@@ -11,6 +11,25 @@
 #include <QPointer>
 #include <QTimer>
 
+namespace {
+
+// The screen as the log names it, so that support can follow what a box showed.
+QString screenLogName(RootScreenState::Screen screen) {
+    switch (screen) {
+    case RootScreenState::Screen::Loading:
+        return QStringLiteral("loading");
+    case RootScreenState::Screen::Login:
+        return QStringLiteral("sign-in");
+    case RootScreenState::Screen::Player:
+        return QStringLiteral("player");
+    case RootScreenState::Screen::Controller:
+        return QStringLiteral("controller");
+    }
+    return QString();
+}
+
+} // namespace
+
 RootScreenState::RootScreenState(ApiClient *api, AppServersCatalog catalog, QObject *parent,
                                  PlayerScreenState::AudioPlayerFactory makeAudioPlayer)
     : QObject(parent)
@@ -111,6 +130,9 @@ void RootScreenState::rebuild(bool loading, bool signedIn, std::optional<QString
     _signedIn = signedIn;
     _appRole = std::move(appRole);
     const Screen after = screen();
+    if (after != before) {
+        AppDebug::log(QStringLiteral("screen · %1").arg(screenLogName(after)));
+    }
 
     // The login screen keeps its state while it stays; it starts afresh whenever it is entered.
     LoginScreenState *leaving = nullptr;
