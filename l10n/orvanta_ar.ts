@@ -348,6 +348,10 @@
         <source>Offline</source>
         <translation>غير متصل</translation>
     </message>
+    <message id="startWithComputer">
+        <source>Start with the computer</source>
+        <translation>التشغيل مع بدء تشغيل الكمبيوتر</translation>
+    </message>
     <message id="playbackAutoTitle">
         <source>Autoplay</source>
         <translation>التشغيل التلقائي</translation>

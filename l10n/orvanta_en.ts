@@ -348,6 +348,10 @@
         <source>Offline</source>
         <translation>Offline</translation>
     </message>
+    <message id="startWithComputer">
+        <source>Start with the computer</source>
+        <translation>Start with the computer</translation>
+    </message>
     <message id="playbackAutoTitle">
         <source>Autoplay</source>
         <translation>Autoplay</translation>

@@ -348,6 +348,10 @@
         <source>Offline</source>
         <translation>Sin conexión</translation>
     </message>
+    <message id="startWithComputer">
+        <source>Start with the computer</source>
+        <translation>Iniciar con el equipo</translation>
+    </message>
     <message id="playbackAutoTitle">
         <source>Autoplay</source>
         <translation>Reproducción automática</translation>

@@ -348,6 +348,10 @@
         <source>Offline</source>
         <translation>Hors ligne</translation>
     </message>
+    <message id="startWithComputer">
+        <source>Start with the computer</source>
+        <translation>Démarrer avec l’ordinateur</translation>
+    </message>
     <message id="playbackAutoTitle">
         <source>Autoplay</source>
         <translation>Lecture automatique</translation>

@@ -348,6 +348,10 @@
         <source>Offline</source>
         <translation>Անցանց</translation>
     </message>
+    <message id="startWithComputer">
+        <source>Start with the computer</source>
+        <translation>Գործարկել համակարգչի հետ</translation>
+    </message>
     <message id="playbackAutoTitle">
         <source>Autoplay</source>
         <translation>Ավտոնվագարկում</translation>

@@ -348,6 +348,10 @@
         <source>Offline</source>
         <translation>Желіден тыс</translation>
     </message>
+    <message id="startWithComputer">
+        <source>Start with the computer</source>
+        <translation>Компьютермен бірге іске қосу</translation>
+    </message>
     <message id="playbackAutoTitle">
         <source>Autoplay</source>
         <translation>Автоойнату</translation>

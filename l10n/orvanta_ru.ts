@@ -348,6 +348,10 @@
         <source>Offline</source>
         <translation>Офлайн</translation>
     </message>
+    <message id="startWithComputer">
+        <source>Start with the computer</source>
+        <translation>Запускать вместе с компьютером</translation>
+    </message>
     <message id="playbackAutoTitle">
         <source>Autoplay</source>
         <translation>Автовоспроизведение</translation>

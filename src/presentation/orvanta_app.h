@@ -2,6 +2,7 @@
 
 #include "app_theme.h"
 #include "app_translations.h"
+#include "autostart_setting.h"
 #include "components/snack_messages.h"
 #include "core/app_theme_prefs.h"
 #include "data/app_server_directory.h"
@@ -38,6 +39,7 @@ class OrvantaApp : public QObject {
     Q_PROPERTY(bool prefsLoaded READ prefsLoaded NOTIFY prefsLoadedChanged)
     Q_PROPERTY(AppTheme *theme READ theme CONSTANT)
     Q_PROPERTY(SnackMessages *snacks READ snacks CONSTANT)
+    Q_PROPERTY(AutostartSetting *autostart READ autostart CONSTANT)
     Q_PROPERTY(RootScreenState *rootScreen READ rootScreen NOTIFY prefsLoadedChanged)
 
 public:
@@ -63,6 +65,7 @@ public:
     bool prefsLoaded() const { return _prefsLoaded; }
     AppTheme *theme() { return &_theme; }
     SnackMessages *snacks() { return &_snacks; }
+    AutostartSetting *autostart() { return &_autostart; }
     RootScreenState *rootScreen() const { return _rootScreen; }
 
     Q_INVOKABLE void _setLocale(const QString &locale);
@@ -89,6 +92,7 @@ private:
     bool _prefsLoaded = false;
     AppTheme _theme;
     SnackMessages _snacks;
+    AutostartSetting _autostart{platformAutostartEntry()};
     AppTranslations _translations;
     RootScreenState *_rootScreen = nullptr;
 };

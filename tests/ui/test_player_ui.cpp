@@ -6,7 +6,9 @@
 #include "presentation/audio/playback_coordinator.h"
 #include "support/task_runner.h"
 
+#include <QFile>
 #include <QJsonObject>
+#include <QStandardPaths>
 
 using namespace std::chrono_literals;
 
@@ -154,6 +156,31 @@ private slots:
         QVERIFY(app.item(QStringLiteral("playerList"))->property("interactive").toBool());
         QCOMPARE(app.state->volumeRail()->volume(), app.audio->volume());
         QTest::mouseRelease(app.window, Qt::LeftButton);
+    }
+
+    void theDrawerSwitchStartsThePlayerWithTheComputer() {
+        const QString entryFile = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                                  QStringLiteral("/autostart/orvanta.desktop");
+        QFile::remove(entryFile);
+        PlayerUiHarness app;
+        QVERIFY(app.start());
+        app.click(app.item(QStringLiteral("menuButton")));
+        QQuickItem *toggle = app.waitForItem(QStringLiteral("drawerStartWithComputer"));
+        QVERIFY(toggle);
+        QTest::qWait(300); // the drawer's entrance
+        QCOMPARE(textOf(toggle), QStringLiteral("Start with the computer"));
+        QVERIFY(!toggle->property("checked").toBool());
+
+        app.click(toggle);
+        QTRY_VERIFY(QFile::exists(entryFile));
+        QVERIFY(toggle->property("checked").toBool());
+        QFile entry(entryFile);
+        QVERIFY(entry.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(entry.readAll()).contains(QStringLiteral(" --supervise\n")));
+
+        app.click(toggle);
+        QTRY_VERIFY(!QFile::exists(entryFile));
+        QVERIFY(!toggle->property("checked").toBool());
     }
 
     void drawerChangesThePlaylist() {

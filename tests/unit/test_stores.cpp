@@ -1,9 +1,14 @@
 #include "data/app_role_store.h"
+#include "data/autostart_entry.h"
+#include "data/player_playing_store.h"
 #include "data/player_volume_store.h"
 #include "core/preference_store.h"
 #include "data/server_session_store.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestStores : public QObject {
@@ -99,6 +104,92 @@ private slots:
         QCOMPARE(PreferenceStore::readDouble(QStringLiteral("desktop_window_width")), 700.0);
         QCOMPARE(PlayerVolumeStore::read(), 0.3);
         QCOMPARE(ServerSessionStore::readSaved()->id, QStringLiteral("a"));
+    }
+
+    void playingFlag() {
+        QVERIFY(!PlayerPlayingStore::wasPlaying());
+        PlayerPlayingStore::write(true);
+        QVERIFY(PlayerPlayingStore::wasPlaying());
+        PlayerPlayingStore::write(false);
+        QVERIFY(!PlayerPlayingStore::wasPlaying());
+    }
+
+    // ---- starting with the computer ----
+
+    void autostartExecLine_data() {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("exec");
+        QTest::newRow("a plain path") << "/usr/bin/orvanta" << "/usr/bin/orvanta --supervise";
+        QTest::newRow("a space is quoted") << "/opt/My Apps/orvanta" << "\"/opt/My Apps/orvanta\" --supervise";
+        QTest::newRow("$ and \" are escaped inside the quotes")
+            << "/opt/a$b\"c/orvanta" << "\"/opt/a\\\\$b\\\\\"c/orvanta\" --supervise";
+        QTest::newRow("a percent is no field code") << "/opt/100%/orvanta" << "/opt/100%%/orvanta --supervise";
+    }
+
+    void autostartExecLine() {
+        QFETCH(QString, program);
+        QFETCH(QString, exec);
+        QCOMPARE(XdgAutostartEntry::execLine(program), exec);
+    }
+
+    void autostartEntryIsWrittenAndRemoved() {
+        QTemporaryDir config;
+        const QString folder = config.filePath(QStringLiteral("autostart"));
+        XdgAutostartEntry entry(folder, QStringLiteral("/usr/bin/orvanta"));
+        QVERIFY(!entry.isEnabled()); // no folder yet
+
+        QVERIFY(entry.setEnabled(true));
+        QVERIFY(entry.isEnabled());
+        QFile file(entry.filePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        QVERIFY(text.startsWith(QStringLiteral("[Desktop Entry]\n")));
+        QVERIFY(text.contains(QStringLiteral("\nExec=/usr/bin/orvanta --supervise\n")));
+
+        QVERIFY(entry.setEnabled(false));
+        QVERIFY(!QFile::exists(entry.filePath()));
+        QVERIFY(!entry.isEnabled());
+        QVERIFY(entry.setEnabled(false)); // nothing to remove is no failure
+    }
+
+    // The switch shows what the desktop will do with an entry edited by hand.
+    void autostartEntryEditedByHand_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("plain") << QByteArray("[Desktop Entry]\nType=Application\nExec=orvanta\n") << true;
+        QTest::newRow("hidden") << QByteArray("[Desktop Entry]\nExec=orvanta\nHidden=true\n") << false;
+        QTest::newRow("switched off in GNOME")
+            << QByteArray("[Desktop Entry]\nExec=orvanta\nX-GNOME-Autostart-enabled=false\n") << false;
+        QTest::newRow("a key of another group does not count")
+            << QByteArray("[Desktop Entry]\nExec=orvanta\n[Desktop Action x]\nHidden=true\n") << true;
+    }
+
+    void autostartEntryEditedByHand() {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, enabled);
+        QTemporaryDir folder;
+        XdgAutostartEntry entry(folder.path(), QStringLiteral("/usr/bin/orvanta"));
+        QFile file(entry.filePath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        QCOMPARE(entry.isEnabled(), enabled);
+    }
+
+    void windowsRunEntry() {
+        QTemporaryDir folder;
+        const QString key = folder.filePath(QStringLiteral("run.ini"));
+        WindowsRunEntry entry(std::make_unique<QSettings>(key, QSettings::IniFormat),
+                              QStringLiteral("C:/Program Files/Orvanta/orvanta.exe"));
+        QVERIFY(!entry.isEnabled());
+        QVERIFY(entry.setEnabled(true));
+        QVERIFY(entry.isEnabled());
+        QCOMPARE(QSettings(key, QSettings::IniFormat).value(QStringLiteral("Orvanta")).toString(),
+                 WindowsRunEntry::command(QStringLiteral("C:/Program Files/Orvanta/orvanta.exe")));
+        QVERIFY(WindowsRunEntry::command(QStringLiteral("C:/x/orvanta.exe")).endsWith(QStringLiteral("orvanta.exe\" --supervise")));
+        QVERIFY(entry.setEnabled(false));
+        QVERIFY(!entry.isEnabled());
+        QVERIFY(!QSettings(key, QSettings::IniFormat).contains(QStringLiteral("Orvanta")));
     }
 };
 

@@ -123,6 +123,7 @@ Drawer {
                 OrvantaApp._cycleThemeMode()
             }
         }
+        StartWithComputerSwitch {}
         DrawerRow {
             objectName: "drawerLanguage"
             iconSource: "image://assets/icons/language.svg"

@@ -86,6 +86,7 @@ Drawer {
                 OrvantaApp._cycleThemeMode()
             }
         }
+        StartWithComputerSwitch {}
         DrawerRow {
             objectName: "drawerLanguage"
             iconSource: "image://assets/icons/language.svg"

@@ -1,0 +1,20 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Orvanta
+
+// The drawers' "Start with the computer" switch: the app then starts with the user's session,
+// under its supervisor, so that a venue's player plays again after a reboot.
+SwitchDelegate {
+    id: entry
+    readonly property themeColors colors: OrvantaApp.theme.colors
+
+    objectName: "drawerStartWithComputer"
+    Layout.fillWidth: true
+    leftPadding: 20
+    rightPadding: 16
+    text: qsTrId("startWithComputer")
+    checked: OrvantaApp.autostart.enabled
+    onToggled: OrvantaApp.autostart.enabled = checked
+    Accessible.name: text
+}
