@@ -250,7 +250,7 @@ QString findEncoder() {
     return QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
 }
 
-DevState seedDemoState(bool withEncoder) {
+DevState seedDemoState(bool withEncoder, int trackSeconds) {
     DevState state;
     state.company = Company{1, QStringLiteral("Aurora Hospitality")};
 
@@ -276,7 +276,8 @@ DevState seedDemoState(bool withEncoder) {
         track.id = i + 1;
         track.title = QString::fromUtf8(demo.title);
         track.author = QString::fromUtf8(demo.author);
-        track.durationSeconds = 20 + int(i * 29 % 71); // 20 to 90 s, so a demo moves
+        // 20 to 90 s, so a demo moves.
+        track.durationSeconds = trackSeconds > 0 ? trackSeconds : 20 + int(i * 29 % 71);
         track.genre = QString::fromUtf8(demo.genre);
         track.genreLabel = label(track.genre);
         track.mood = QString::fromUtf8(demo.mood);
@@ -288,9 +289,10 @@ DevState seedDemoState(bool withEncoder) {
         track.isReady = std::find(kNotReady.begin(), kNotReady.end(), int(track.id)) == kNotReady.end();
         if (track.isReady) {
             const QString format = withEncoder ? formats[i % formats.size()] : formats.first();
-            track.audioFile = QStringLiteral("track-%1-%2.%3")
+            const QString length = trackSeconds > 0 ? QStringLiteral("-%1s").arg(trackSeconds) : QString();
+            track.audioFile = QStringLiteral("track-%1-%2%3.%4")
                                   .arg(track.id, 2, 10, QLatin1Char('0'))
-                                  .arg(slug(track.title), format);
+                                  .arg(slug(track.title), length, format);
             if (format == QLatin1String("mp3")) {
                 track.coverFile = QStringLiteral("seed-track-%1.png").arg(track.id);
             }

@@ -66,15 +66,23 @@ Request copyRequest(const QHttpServerRequest &incoming, const QString &fallbackO
     return request;
 }
 
-void writeReply(QHttpServerResponder &responder, const Reply &reply) {
+void writeHead(QHttpServerResponder &responder, const Reply &reply) {
     responder.writeStatusLine(QHttpServerResponder::StatusCode(reply.status));
     responder.writeHeader("Content-Type", reply.contentType);
     for (const auto &[name, value] : reply.headers) {
         responder.writeHeader(name, value);
     }
     responder.writeHeader("Content-Length", QByteArray::number(reply.body.size()));
+}
+
+void writeReply(QHttpServerResponder &responder, const Reply &reply) {
+    writeHead(responder, reply);
     responder.writeBody(reply.body);
 }
+
+// A throttled body goes out one chunk per tick of a timer, so the server answers other requests
+// in between.
+constexpr int kThrottleTickMs = 100;
 
 QString hostText(const QHostAddress &address) {
     if (address == QHostAddress::Any || address == QHostAddress::AnyIPv4) {
@@ -142,7 +150,7 @@ bool DevServer::loadOrSeed(QString *error) {
                      qPrintable(_store->filePath()), qPrintable(reason));
         }
         qInfo("🌱 seeding the demo venue in %s", qPrintable(_options.dataDir));
-        _store->replace(seedDemoState(!findEncoder().isEmpty()));
+        _store->replace(seedDemoState(!findEncoder().isEmpty(), _options.trackSeconds));
     }
     if (_options.restrictManage) {
         for (Location &location : _store->state().locations) {
@@ -156,7 +164,7 @@ bool DevServer::loadOrSeed(QString *error) {
 
 void DevServer::resetState() {
     const DevState &old = _store->state();
-    DevState fresh = seedDemoState(!findEncoder().isEmpty());
+    DevState fresh = seedDemoState(!findEncoder().isEmpty(), _options.trackSeconds);
     // Keys stay, so connected clients and handed-out URLs keep working.
     fresh.realtimeAppId = old.realtimeAppId;
     fresh.realtimeKey = old.realtimeKey;
@@ -305,11 +313,51 @@ void DevServer::answer(const std::shared_ptr<Pending> &pending) {
         return; // the client has gone meanwhile
     }
     const Reply reply = route(pending->request);
+    if (_faults.throttleAudioBytesPerSecond > 0 && reply.contentType.startsWith("audio/") &&
+        !reply.body.isEmpty()) {
+        sendThrottled(pending, reply);
+        return;
+    }
     writeReply(*pending->responder, reply);
+    logAnswer(*pending, reply.status, QString());
+}
+
+void DevServer::logAnswer(const Pending &pending, int status, const QString &note) const {
     // Paths only: the query of an audio URL holds its signature.
-    qInfo("%s %d %s %s · %lld ms", qPrintable(QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz"))),
-          reply.status, pending->request.method.constData(), qPrintable(pending->request.path),
-          pending->clock.elapsed());
+    qInfo("%s %d %s %s · %lld ms%s",
+          qPrintable(QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz"))), status,
+          pending.request.method.constData(), qPrintable(pending.request.path), pending.clock.elapsed(),
+          qPrintable(note));
+}
+
+void DevServer::sendThrottled(const std::shared_ptr<Pending> &pending, const Reply &reply) {
+    writeHead(*pending->responder, reply);
+    auto *timer = new QTimer(this);
+    timer->setInterval(kThrottleTickMs);
+    const auto sent = std::make_shared<qint64>(0);
+    const auto tick = [this, timer, pending, sent, body = reply.body, status = reply.status] {
+        if (!pending->socket || pending->socket->state() != QAbstractSocket::ConnectedState) {
+            timer->stop();
+            timer->deleteLater();
+            logAnswer(*pending, status,
+                      QStringLiteral(" · throttled, client gone after %1 bytes").arg(*sent));
+            return;
+        }
+        // Off (0) sends the rest at once.
+        const qint64 rate = _faults.throttleAudioBytesPerSecond;
+        const qint64 left = body.size() - *sent;
+        const qint64 chunk = rate > 0 ? std::clamp<qint64>(rate * kThrottleTickMs / 1000, 1, left) : left;
+        pending->responder->writeBody(body.constData() + *sent, chunk);
+        *sent += chunk;
+        if (*sent == body.size()) {
+            timer->stop();
+            timer->deleteLater();
+            logAnswer(*pending, status, QStringLiteral(" · throttled"));
+        }
+    };
+    connect(timer, &QTimer::timeout, this, tick);
+    timer->start();
+    tick();
 }
 
 void DevServer::releaseStalled() {
@@ -398,6 +446,10 @@ void DevServer::addAdminRoutes() {
     });
     add("POST", "/audio/truncate", [this, done](const QJsonObject &body) {
         _faults.truncateAudioBytes = std::max<qint64>(0, body.value("bytes").toInteger());
+        return done();
+    });
+    add("POST", "/audio/throttle", [this, done](const QJsonObject &body) {
+        _faults.throttleAudioBytesPerSecond = std::max<qint64>(0, body.value("bytes_per_second").toInteger());
         return done();
     });
     add("POST", "/audio/redirects", [this, done](const QJsonObject &body) {

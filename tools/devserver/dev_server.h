@@ -39,6 +39,8 @@ struct DevServerOptions {
     PusherServer::Timing timing;
     ServiceConfig config;
     bool restrictManage = false;
+    // Every seeded track this many seconds long; 0 keeps the demo's own lengths.
+    int trackSeconds = 0;
     Faults faults;
 };
 
@@ -70,6 +72,8 @@ private:
     void resetState();
     void onRequest(const QHttpServerRequest &request, QHttpServerResponder &&responder);
     void answer(const std::shared_ptr<Pending> &pending);
+    void sendThrottled(const std::shared_ptr<Pending> &pending, const Reply &reply);
+    void logAnswer(const Pending &pending, int status, const QString &note) const;
     Reply route(const Request &request);
     void addAdminRoutes();
     QJsonObject status() const;

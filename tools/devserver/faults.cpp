@@ -18,6 +18,7 @@ void Faults::clear() {
     latencyMs = 0;
     answerPings = true;
     truncateAudioBytes = 0;
+    throttleAudioBytesPerSecond = 0;
     audioRedirectHops = 0;
     apiDown = false;
 }
@@ -71,6 +72,7 @@ QJsonObject Faults::toJson() const {
                        {"latency_ms", latencyMs},
                        {"answer_pings", answerPings},
                        {"truncate_audio_bytes", truncateAudioBytes},
+                       {"throttle_audio_bytes_per_second", throttleAudioBytesPerSecond},
                        {"audio_redirect_hops", audioRedirectHops},
                        {"api_down", apiDown}};
 }

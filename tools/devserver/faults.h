@@ -28,6 +28,9 @@ public:
     bool answerPings = true;
     // When above 0, audio files are served cut to this many bytes.
     qint64 truncateAudioBytes = 0;
+    // When above 0, audio bodies are sent at about this many bytes per second, as slow storage
+    // would; read on every chunk, so a change applies to bodies already on their way.
+    qint64 throttleAudioBytesPerSecond = 0;
     // Redirects before an audio file (the signed URLs point at the first hop).
     int audioRedirectHops = 0;
     bool apiDown = false;

@@ -89,6 +89,9 @@ int main(int argc, char *argv[]) {
         {"latency", "Delay every answer by this many milliseconds.", "ms"},
         {"no-pong", "Do not answer the clients' pusher:ping."},
         {"truncate-audio", "Serve audio files cut to this many bytes.", "bytes"},
+        {"throttle-audio", "Send audio bodies at about this many bytes per second.", "bytes-per-second"},
+        {"track-seconds", "Seed every demo track this many seconds long (with --reset or a new data folder).",
+         "s"},
         {"audio-redirects", "Redirects before each audio file.", "hops"},
     };
     parser.addOptions(options);
@@ -118,6 +121,11 @@ int main(int argc, char *argv[]) {
     config.timing.pongTimeoutSeconds = std::max(1, parser.value("pong-timeout").toInt());
     config.config.playerCommandTtlSeconds = std::max(1, parser.value("command-ttl").toInt());
     config.restrictManage = parser.isSet("restrict-manage");
+    if (parser.isSet("track-seconds")) {
+        bool valid = false;
+        config.trackSeconds = parser.value("track-seconds").toInt(&valid);
+        ok = ok && valid && config.trackSeconds > 0;
+    }
 
     static const QRegularExpression failRule(QStringLiteral(R"(^(/\S*)=(\d{3})(?:x(\d+))?$)"));
     for (const QString &rule : parser.values("fail")) {
@@ -136,9 +144,11 @@ int main(int argc, char *argv[]) {
     config.faults.latencyMs = parser.value("latency").toInt();
     config.faults.answerPings = !parser.isSet("no-pong");
     config.faults.truncateAudioBytes = parser.value("truncate-audio").toLongLong();
+    config.faults.throttleAudioBytesPerSecond = std::max(0LL, parser.value("throttle-audio").toLongLong());
     config.faults.audioRedirectHops = parser.value("audio-redirects").toInt();
     if (!ok) {
-        std::fprintf(stderr, "invalid address, port or external realtime settings; see --help\n");
+        std::fprintf(stderr,
+                     "invalid address, port, track length or external realtime settings; see --help\n");
         return 2;
     }
 

@@ -1,7 +1,6 @@
 #include "devserver_fixture.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QNetworkReply>
@@ -44,33 +43,46 @@ QString DevServerProcess::output() {
     return QString::fromUtf8(_output);
 }
 
+void DevServerProcess::kill() {
+    if (_process.state() == QProcess::NotRunning) {
+        return;
+    }
+    _process.kill();
+    _process.waitForFinished(5000);
+    _output += _process.readAll();
+}
+
 bool DevServerProcess::start(QString *error) {
     const QString readyFile = _dir.filePath(QStringLiteral("ready.json"));
     QFile::remove(readyFile);
+    // 0 picks a free port the first time; a restart takes the same one again.
+    const auto port = [this](const char *key) { return QString::number(_ready.value(key).toInt()); };
     QStringList arguments{"--data-dir",
                           dataDir(),
                           "--assets-dir",
                           QStringLiteral(ORVANTA_DEVSERVER_ASSETS),
                           "--port",
-                          "0",
+                          port("http_port"),
                           "--realtime-port",
-                          "0",
+                          port("realtime_port"),
                           "--admin-port",
-                          "0",
+                          port("admin_port"),
                           "--ready-file",
                           readyFile,
                           "--realtime-secret",
                           QString::fromLatin1(_secret)};
     _process.start(QStringLiteral(ORVANTA_DEVSERVER_PATH), arguments + _extraArguments);
-    // The first start in a build folder makes the demo audio, which takes a while.
-    const QDeadlineTimer deadline(180000);
-    while (!QFile::exists(readyFile)) {
-        if (_process.state() == QProcess::NotRunning || deadline.hasExpired()) {
-            *error = QStringLiteral("the devserver did not start:\n%1").arg(output());
-            return false;
-        }
-        _process.waitForReadyRead(100);
-        _output += _process.readAll();
+    // The first start in a build folder makes the demo audio, which takes a while. The event
+    // loop turns meanwhile, so whatever else the test watches keeps being served.
+    const bool settled = QTest::qWaitFor(
+        [&] {
+            _output += _process.readAll();
+            return QFile::exists(readyFile) || _process.state() == QProcess::NotRunning;
+        },
+        180000);
+    if (!settled || !QFile::exists(readyFile)) {
+        *error = QStringLiteral("the devserver did not start:\n%1").arg(output());
+        return false;
     }
     QFile file(readyFile);
     file.open(QIODevice::ReadOnly);

@@ -20,11 +20,16 @@ public:
     explicit DevServerProcess(QStringList extraArguments = {});
     ~DevServerProcess();
 
-    // Starts the server and waits until it listens. False with the reason and the server's output.
+    // Starts the server and waits until it listens, the event loop turning meanwhile. A later
+    // start listens on the ports of the first one, with the same data folder, as a service that
+    // comes back would. False with the reason and the server's output.
     bool start(QString *error);
     // Asks the server to stop (SIGTERM) and waits; false when it did not end cleanly (a crash,
     // a sanitizer report, a non-zero exit), with its output in `output()`.
     bool stop();
+    // Ends the server at once (SIGKILL), as a crash or a power cut would, and waits for its end.
+    void kill();
+    bool running() const { return _process.state() != QProcess::NotRunning; }
 
     QString origin() const;
     quint16 realtimePort() const;

@@ -206,6 +206,36 @@ private slots:
         QCOMPARE(audio.body.size(), 1000);
     }
 
+    void throttledAudioIsSlowAndTheServerStaysResponsive() {
+        const QString url = trackOf(1).value("url").toString();
+        const QByteArray whole = get(url).body;
+        QVERIFY(whole.size() > 500000);
+        const QJsonObject status = runTask(
+            _server.admin(QStringLiteral("/admin/audio/throttle"), QJsonObject{{"bytes_per_second", 16384}}));
+        QCOMPARE(status.value("faults").toObject().value("throttle_audio_bytes_per_second").toInteger(),
+                 16384);
+
+        // 64 KB at 16 KB/s: about 4 s. Only a lower bound, which a slow machine cannot break.
+        QElapsedTimer clock;
+        clock.start();
+        const RawReply part = get(url, "bytes=0-65535");
+        QVERIFY2(clock.elapsed() >= 3000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(part.status, 206);
+        QCOMPARE(part.body, whole.left(65536));
+
+        // The whole file would take close to a minute; meanwhile the API answers, and switching
+        // the throttle off sends the rest at once.
+        QNetworkReply *slow = _network.get(QNetworkRequest{QUrl(url)});
+        QTest::qWait(300);
+        QCOMPARE(api(QStringLiteral("/app/init")).status, 200);
+        QVERIFY(!slow->isFinished());
+        runTask(_server.admin(QStringLiteral("/admin/audio/throttle"), QJsonObject{{"bytes_per_second", 0}}));
+        QTRY_VERIFY_WITH_TIMEOUT(slow->isFinished(), 20000);
+        QCOMPARE(slow->error(), QNetworkReply::NoError);
+        QCOMPARE(slow->readAll(), whole);
+        slow->deleteLater();
+    }
+
     void injectedFailuresLatencyAndStalls() {
         runTask(_server.admin(QStringLiteral("/admin/faults/fail"),
                               QJsonObject{{"path", "/api/player/next-track"},

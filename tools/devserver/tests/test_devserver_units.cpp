@@ -9,6 +9,7 @@
 #include "state_store.h"
 
 #include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTest>
@@ -317,6 +318,29 @@ private slots:
         QCOMPARE(shortest, 20);
         QVERIFY(longest >= 85 && longest <= 90);
         QVERIFY(QDir(dir.path()).entryList({"*.part"}, QDir::Files).isEmpty());
+    }
+
+    void shortTracksHaveTheirOwnAudioFiles() {
+        // The asset folder is shared between servers: a short track must never take the file
+        // name of a full-length one.
+        QTemporaryDir dir;
+        const DevState usual = seedDemoState(false);
+        const DevState brief = seedDemoState(false, 3);
+        QString error;
+        QVERIFY2(ensureDemoAssets(brief, dir.path(), &error), qPrintable(error));
+        for (qsizetype i = 0; i < brief.tracks.size(); ++i) {
+            const Track &track = brief.tracks[i];
+            QCOMPARE(track.durationSeconds, 3);
+            if (!track.isReady) {
+                continue;
+            }
+            QVERIFY(track.audioFile != usual.tracks[i].audioFile);
+            QFile file(dir.filePath(track.audioFile));
+            QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(track.audioFile));
+            const QByteArray wav = file.readAll();
+            const qsizetype data = wav.indexOf("data");
+            QCOMPARE(qFromLittleEndian<quint32>(wav.constData() + data + 4), quint32(3 * 22050 * 2));
+        }
     }
 
     void stateIsWrittenAtomicallyAndReadBack() {
