@@ -148,16 +148,14 @@ Reply AudioStorage::serveFile(const Request &request, const QString &path) const
     Reply reply;
     reply.contentType = contentTypeFor(path);
     reply.headers.append(qMakePair(QByteArray("Accept-Ranges"), QByteArray("bytes")));
-    const qint64 size = file.size();
-    const bool audio = reply.contentType.startsWith("audio/");
-    if (audio && _faults.truncateAudioBytes > 0) {
-        reply.body = file.read(std::min(size, _faults.truncateAudioBytes));
-        return reply;
-    }
+    // A cut audio file is a short file in every respect, ranges included: players that seek (to
+    // read an Ogg file's length from its end, say) see a consistent server.
+    const bool cut = reply.contentType.startsWith("audio/") && _faults.truncateAudioBytes > 0;
+    const qint64 size = cut ? std::min(file.size(), _faults.truncateAudioBytes) : file.size();
     ByteRange range;
     switch (parseRange(request.header("Range"), size, &range)) {
     case RangeKind::Whole:
-        reply.body = file.readAll();
+        reply.body = file.read(size);
         return reply;
     case RangeKind::Unsatisfiable:
         reply.status = 416;

@@ -26,7 +26,7 @@ public:
 
     int latencyMs = 0;
     bool answerPings = true;
-    // When above 0, audio files are served cut to this many bytes.
+    // When above 0, audio files are served as if they were cut to this many bytes.
     qint64 truncateAudioBytes = 0;
     // When above 0, audio bodies are sent at about this many bytes per second, as slow storage
     // would; read on every chunk, so a change applies to bodies already on their way.

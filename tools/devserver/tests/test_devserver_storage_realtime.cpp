@@ -200,10 +200,18 @@ private slots:
     }
 
     void truncatedAudio() {
+        const QString url = trackOf(1).value("url").toString();
+        const QByteArray whole = get(url).body;
         runTask(_server.admin(QStringLiteral("/admin/audio/truncate"), QJsonObject{{"bytes", 1000}}));
-        const RawReply audio = get(trackOf(1).value("url").toString());
+        const RawReply audio = get(url);
         QCOMPARE(audio.status, 200);
-        QCOMPARE(audio.body.size(), 1000);
+        QCOMPARE(audio.body, whole.left(1000));
+        // Ranges of the cut file, as a player seeking in it asks for them.
+        const RawReply tail = get(url, "bytes=600-");
+        QCOMPARE(tail.status, 206);
+        QCOMPARE(tail.body, whole.mid(600, 400));
+        QCOMPARE(tail.header("Content-Range"), QByteArray("bytes 600-999/1000"));
+        QCOMPARE(get(url, "bytes=1000-").status, 416);
     }
 
     void throttledAudioIsSlowAndTheServerStaysResponsive() {
