@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+
+// The app binary run as a separate process, as a venue runs it: offscreen, with the test's
+// environment (home, data folders, keyring, sound server). Each run writes its output (the app's
+// log) to a file of its own.
+class AppProcess {
+public:
+    AppProcess(QString program, QString logFolder);
+    ~AppProcess();
+
+    void start();
+    // SIGTERM, then waits with the event loop turning; SIGKILL when it does not end in time.
+    // False when it had to be killed.
+    bool terminate(int timeoutMs = 10000);
+    bool running() const { return _process.state() != QProcess::NotRunning; }
+
+    // Monotonic milliseconds (steadyNowMs) of the last start.
+    qint64 startedAtMs() const { return _startedAtMs; }
+    // The log of the current (or last) run so far.
+    QString log() const;
+    QString tail(int lines = 60) const;
+
+private:
+    QString logFile() const;
+
+    QString _program;
+    QString _logFolder;
+    QProcess _process;
+    int _run = 0;
+    qint64 _startedAtMs = 0;
+};

@@ -1,0 +1,481 @@
+// The music never stops: the real app binary plays as the demo venue's player against the demo
+// service, both separate processes, and what it plays is heard on a PulseAudio null sink. The
+// service then fails as venues see it fail (down at start, killed, streams cut short, storage
+// slower than the music) and the silences are measured against what a venue tolerates.
+
+#include "app_process.h"
+#include "data/app_role_store.h"
+#include "data/server_session_store.h"
+#include "data/token_store.h"
+#include "devserver_fixture.h"
+#include "sink_sampler.h"
+#include "support/signed_in_client.h"
+#include "support/task_runner.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLoggingCategory>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+using test_support::devServerProfile;
+using test_support::runTask;
+using test_support::SignedIn;
+
+namespace {
+
+// Every demo track this long, so that a case gets through track ends in seconds. No shorter: the
+// smallest file (Ogg, some 2.5 KB/s) must stay above the least size the app's cache accepts of a
+// complete track (32 KB).
+constexpr int kTrackSeconds = 16;
+// Slower than the bitrate of any demo track (Ogg, the smallest, is some 5 KB/s): neither a
+// download nor a stream of a track keeps up with playing it.
+constexpr qint64 kSlowStorageBytesPerSecond = 2048;
+// What is left of an audio file when its stream is cut: less than any demo track's file (the
+// smallest, Ogg, is some 35 KB) and than the least the app's cache keeps of a complete track
+// (32 KB), so every track streams and every stream ends partway through its track.
+constexpr qint64 kCutAudioBytes = 30000;
+
+// What a venue tolerates.
+constexpr qint64 kMaxSilenceMs = 2000;
+constexpr qint64 kMaxFirstSoundMs = 5000;
+// Beyond this the sampler lost audio and a measurement means nothing.
+constexpr qint64 kMaxSamplerLagMs = 1000;
+
+struct Measurement {
+    std::optional<qint64> firstSoundMs;
+    SinkSampler::Silence silence;
+    // What went wrong besides the measured bound.
+    QStringList problems;
+};
+
+QByteArray settingsOnDisk() {
+    QFile file(QSettings(QStringLiteral("Orvanta"), QStringLiteral("Orvanta")).fileName());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Waits until `condition` holds, checking it every 200 ms, the event loop turning meanwhile.
+bool waitUntil(const std::function<bool()> &condition, int timeoutMs) {
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        QTest::qWait(200);
+    }
+    return true;
+}
+
+// The track ids that log lines "<marker> · #<id>" name, in order.
+QList<qint64> trackIds(const QString &log, const QString &marker) {
+    const QRegularExpression line(QRegularExpression::escape(marker) + QStringLiteral(" · #(\\d+)"));
+    QList<qint64> ids;
+    for (auto match = line.globalMatch(log); match.hasNext();) {
+        ids.append(match.next().captured(1).toLongLong());
+    }
+    return ids;
+}
+
+QString idsText(const QList<qint64> &ids) {
+    QStringList parts;
+    for (const qint64 id : ids) {
+        parts << QString::number(id);
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+class TestMusicNeverStops : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir _logs;
+    // ORVANTA_E2E_LOGS names a folder that keeps the app's logs after the test.
+    const QString _logFolder = qEnvironmentVariableIsEmpty("ORVANTA_E2E_LOGS")
+                                   ? _logs.path()
+                                   : qEnvironmentVariable("ORVANTA_E2E_LOGS");
+    DevServerProcess _server{{QStringLiteral("--track-seconds"), QString::number(kTrackSeconds)}};
+    std::unique_ptr<SignedIn> _controller;
+    std::unique_ptr<SignedIn> _player;
+    SinkSampler _sink;
+    AppProcess _app{QStringLiteral(ORVANTA_APP_PATH), _logFolder};
+
+    using Scenario = Measurement (TestMusicNeverStops::*)();
+    enum class Bound { FirstSound, Silence };
+    struct Case {
+        const char *name;
+        Scenario run;
+        Bound bound;
+    };
+
+    static QList<Case> cases() {
+        return {
+            {"cold boot, service down, warm cache", &TestMusicNeverStops::coldBootFromTheCache,
+             Bound::FirstSound},
+            {"service killed mid-track", &TestMusicNeverStops::serviceKilledMidTrack, Bound::Silence},
+            {"stream cut mid-track", &TestMusicNeverStops::streamCutMidTrack, Bound::Silence},
+            {"slow storage at a track end", &TestMusicNeverStops::slowStorageAtATrackEnd, Bound::Silence},
+        };
+    }
+
+    // ---- the venue around the app ----
+
+    // The app's own track cache (TrackDiskCache): its order file lists the complete tracks.
+    static QString cacheDir() {
+        return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+            .filePath(QStringLiteral("orvanta_track_cache"));
+    }
+
+    static QList<qint64> cachedTracks() {
+        QFile file(QDir(cacheDir()).filePath(QStringLiteral("lru_order.json")));
+        QList<qint64> ids;
+        if (file.open(QIODevice::ReadOnly)) {
+            for (const QJsonValue &id :
+                 QJsonDocument::fromJson(file.readAll()).object().value("ids").toArray()) {
+                ids.append(id.toInteger());
+            }
+        }
+        return ids;
+    }
+
+    bool post(const QString &type) {
+        try {
+            runTask(_controller->repository.postRemoteCommand(type, QJsonObject()));
+            return true;
+        } catch (const std::exception &error) {
+            qWarning("posting %s failed: %s", qPrintable(type), error.what());
+            return false;
+        }
+    }
+
+    bool admin(const QString &path, const QJsonObject &body) {
+        try {
+            runTask(_server.admin(path, body));
+            return true;
+        } catch (const std::exception &error) {
+            qWarning("%s failed: %s", qPrintable(path), error.what());
+            return false;
+        }
+    }
+
+    // What the service last heard from the player, as the venue's controller reads it.
+    QJsonObject venueState() {
+        try {
+            return runTask(_controller->repository.fetchRemoteState()).value_or(QJsonObject());
+        } catch (const std::exception &) {
+            return QJsonObject();
+        }
+    }
+
+    qint64 reportedTrackId() { return venueState().value("current_track_id").toInteger(-1); }
+
+    bool reportedSince(const QDateTime &moment) {
+        const QDateTime at =
+            QDateTime::fromString(venueState().value("updated_at").toString(), Qt::ISODateWithMs);
+        return at.isValid() && at >= moment;
+    }
+
+    bool ensureService(Measurement &m) {
+        QString error;
+        if (!_server.running() && !_server.start(&error)) {
+            m.problems << error;
+            return false;
+        }
+        return true;
+    }
+
+    // A new run of the app with an empty cache, playing: it starts paused, the controller
+    // resumes it.
+    bool launchPlaying(Measurement &m) {
+        _app.terminate();
+        if (!ensureService(m)) {
+            return false;
+        }
+        QDir(cacheDir()).removeRecursively();
+        _app.start();
+        if (!post(QStringLiteral("resume")) ||
+            !waitUntil([this] { return _sink.firstSoundAfter(_app.startedAtMs()).has_value(); }, 30000)) {
+            m.problems << QStringLiteral("no music within 30 s of a start with the service up");
+            return false;
+        }
+        return true;
+    }
+
+    // Once the next track is complete in the cache; the current one is partway through by then.
+    bool nextTrackDownloaded(Measurement &m) {
+        if (!waitUntil([] { return !cachedTracks().isEmpty(); }, 20000)) {
+            m.problems << QStringLiteral("no track complete in the cache within 20 s of playing");
+            return false;
+        }
+        return true;
+    }
+
+    Measurement silenceFrom(qint64 fromMs, Measurement m) {
+        m.silence = _sink.longestSilence(fromMs, steadyNowMs());
+        return m;
+    }
+
+    // ---- the cases ----
+
+    Measurement coldBootFromTheCache() {
+        Measurement m;
+        if (!launchPlaying(m)) {
+            return m;
+        }
+        // Each skip moves on to the track downloaded meanwhile, so a few tracks get cached.
+        for (int skip = 0; skip < 3; ++skip) {
+            qint64 before = -1;
+            waitUntil([&] { return (before = reportedTrackId()) > 0; }, 10000);
+            post(QStringLiteral("skip_next"));
+            waitUntil([&] { return reportedTrackId() != before; }, 15000);
+        }
+        if (!waitUntil([] { return cachedTracks().size() >= 3; }, 30000)) {
+            m.problems << QStringLiteral("the first run cached %1 tracks, not 3").arg(cachedTracks().size());
+            return m;
+        }
+        _app.terminate();
+        if (!_server.stop()) {
+            m.problems << QStringLiteral("the service did not stop cleanly");
+        }
+        // The last of the first run's sound is out of the sink before the second run starts.
+        waitUntil([this] { return !_sink.firstSoundAfter(steadyNowMs() - 500).has_value(); }, 5000);
+
+        _app.start();
+        const qint64 start = _app.startedAtMs();
+        waitUntil([&] { return _sink.firstSoundAfter(start).has_value(); }, 20000);
+        if (const std::optional<qint64> first = _sink.firstSoundAfter(start)) {
+            m.firstSoundMs = *first - start;
+        }
+        // A while without the service, then it is back at its address and hears from the player.
+        QTest::qWait(3000);
+        const QDateTime back = QDateTime::currentDateTimeUtc();
+        if (ensureService(m) && !waitUntil([&] { return reportedSince(back); }, 60000)) {
+            m.problems << QStringLiteral(
+                "the player did not report to the service within 60 s of its return");
+        }
+        return silenceFrom(start, m);
+    }
+
+    Measurement serviceKilledMidTrack() {
+        Measurement m;
+        if (!launchPlaying(m) || !nextTrackDownloaded(m)) {
+            return m;
+        }
+        const qint64 from = steadyNowMs();
+        _server.kill();
+        // The current track ends and the next one plays out.
+        QTest::qWait((2 * kTrackSeconds + 3) * 1000);
+        m = silenceFrom(from, m);
+        ensureService(m);
+        return m;
+    }
+
+    Measurement streamCutMidTrack() {
+        Measurement m;
+        if (!ensureService(m) ||
+            !admin(QStringLiteral("/admin/audio/truncate"), QJsonObject{{"bytes", kCutAudioBytes}}) ||
+            !launchPlaying(m)) {
+            return m;
+        }
+        // From the first track's cut on, through the cuts of those that follow.
+        const qint64 from = *_sink.firstSoundAfter(_app.startedAtMs());
+        QTest::qWait((2 * kTrackSeconds + 3) * 1000);
+        m = silenceFrom(from, m);
+        admin(QStringLiteral("/admin/audio/truncate"), QJsonObject{{"bytes", 0}});
+        return m;
+    }
+
+    Measurement slowStorageAtATrackEnd() {
+        Measurement m;
+        if (!launchPlaying(m) || !nextTrackDownloaded(m) ||
+            !admin(QStringLiteral("/admin/audio/throttle"),
+                   QJsonObject{{"bytes_per_second", kSlowStorageBytesPerSecond}})) {
+            return m;
+        }
+        const qint64 from = steadyNowMs();
+        // The skip moves on to the downloaded track. The download of its successor starts now and
+        // is far from complete when the track ends.
+        post(QStringLiteral("skip_next"));
+        QTest::qWait((2 * kTrackSeconds + 3) * 1000);
+        m = silenceFrom(from, m);
+        admin(QStringLiteral("/admin/audio/throttle"), QJsonObject{{"bytes_per_second", 0}});
+        return m;
+    }
+
+    // Empty when every check held; otherwise the app's last words come with the reasons.
+    QString verdict(const QStringList &failures) const {
+        if (failures.isEmpty()) {
+            return QString();
+        }
+        qWarning("app log (last lines):\n%s", qPrintable(_app.tail()));
+        return failures.join(QStringLiteral("; "));
+    }
+
+private slots:
+    void initTestCase() {
+        QCoreApplication::setOrganizationName(QStringLiteral("Orvanta"));
+        QCoreApplication::setApplicationName(QStringLiteral("Orvanta"));
+        QVERIFY(_logs.isValid());
+        QVERIFY(QDir().mkpath(_logFolder));
+        // The test's own API clients stay quiet; the app's log is what matters.
+        QLoggingCategory::setFilterRules(QStringLiteral("orvanta.debug=false\norvanta.*.debug=false"));
+        QString error;
+        QVERIFY2(_sink.start(&error), qPrintable(error));
+        QVERIFY2(_server.start(&error), qPrintable(error));
+
+        const AppServerProfile profile = devServerProfile(_server.origin(), _server.realtimePort());
+        _controller =
+            std::make_unique<SignedIn>(profile, LoginAppRole::Controller, "demo-manager", "manager-demo");
+        _player = std::make_unique<SignedIn>(profile, LoginAppRole::Player, "demo-player", "player-demo");
+
+        // The sign-in where the app reads it on start: the token in the keyring, the role and the
+        // server in the preference store.
+        const std::optional<QString> token = runTask(_player->api.tokenStore().read());
+        QVERIFY(token);
+        ProtectedTokenStore keyring;
+        runTask(keyring.write(*token));
+        QVERIFY2(!keyring.usesMemoryFallback(), "no Secret Service: the app would find no token");
+        AppRoleStore::write(QStringLiteral("player"));
+        ServerSessionStore::save(profile);
+        // Saved on a later turn of the event loop; the app must find them on disk.
+        QVERIFY(QTest::qWaitFor(
+            [] {
+                const QByteArray saved = settingsOnDisk();
+                return saved.contains("orvanta_client_app_role=player") &&
+                       saved.contains("app_server_profile_json");
+            },
+            5000));
+    }
+
+    void cleanup() {
+        if (_server.running()) {
+            admin(QStringLiteral("/admin/faults/clear"), QJsonObject());
+        }
+    }
+
+    void cleanupTestCase() {
+        _app.terminate();
+        _sink.stop();
+        QVERIFY2(!_server.running() || _server.stop(), qPrintable(_server.output()));
+    }
+
+    void musicGoesOn_data() {
+        QTest::addColumn<int>("row");
+        const QList<Case> table = cases();
+        for (qsizetype i = 0; i < table.size(); ++i) {
+            QTest::newRow(table[i].name) << int(i);
+        }
+    }
+
+    void musicGoesOn() {
+        QFETCH(int, row);
+        const Case c = cases()[row];
+        const Measurement m = (this->*c.run)();
+        const QString first =
+            m.firstSoundMs ? QStringLiteral("%1 ms").arg(*m.firstSoundMs) : QStringLiteral("none");
+        const QString longest = m.silence.heardSound
+                                    ? QStringLiteral("%1 ms").arg(m.silence.longestMs)
+                                    : QStringLiteral("%1 ms, never any sound").arg(m.silence.longestMs);
+        qInfo("%s: %slongest silence %s (sampler lag %lld ms)", c.name,
+              c.bound == Bound::FirstSound
+                  ? qPrintable(QStringLiteral("first sound %1 after start, ").arg(first))
+                  : "",
+              qPrintable(longest), _sink.lagMs());
+        QStringList failures = m.problems;
+        if (_sink.lagMs() > kMaxSamplerLagMs) {
+            failures << QStringLiteral("the sampler lost audio: %1 ms behind").arg(_sink.lagMs());
+        }
+        if (c.bound == Bound::FirstSound && !(m.firstSoundMs && *m.firstSoundMs <= kMaxFirstSoundMs)) {
+            failures << QStringLiteral("first sound %1, bound %2 ms").arg(first).arg(kMaxFirstSoundMs);
+        }
+        if (c.bound == Bound::Silence && !(m.silence.heardSound && m.silence.longestMs < kMaxSilenceMs)) {
+            failures
+                << QStringLiteral("longest silence %1, bound under %2 ms").arg(longest).arg(kMaxSilenceMs);
+        }
+        const QString failed = verdict(failures);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    }
+
+    // Online, the cache gets every playable track of the venue's playlist; in an outage as long as
+    // the playlist, each cached track plays once before any plays again.
+    void anOutagePlaysEveryCachedTrackBeforeAnyAgain() {
+        Measurement m;
+        QVERIFY2(launchPlaying(m), qPrintable(m.problems.join(QLatin1Char('\n'))));
+        const InitResponse init = runTask(_player->repository.init());
+        QVERIFY(init.playlist);
+        QList<qint64> playable;
+        for (const PlaylistTrackSummary &track : init.playlist->tracks) {
+            if (track.isReady && !track.isDisabled) {
+                playable << track.id;
+            }
+        }
+        const int n = int(playable.size());
+        QVERIFY(n >= 4);
+        const auto uncached = [&playable] {
+            QList<qint64> missing = playable;
+            for (const qint64 id : cachedTracks()) {
+                missing.removeAll(id);
+            }
+            return missing;
+        };
+        // Less time than playing the playlist through takes, so only downloads in the background
+        // get every track in; a minute at most, ample for them over loopback.
+        const qint64 onlineFrom = steadyNowMs();
+        const bool cachedAll =
+            waitUntil([&] { return uncached().isEmpty(); }, std::min(60, (n - 3) * kTrackSeconds) * 1000);
+        const qint64 onlineMs = steadyNowMs() - onlineFrom;
+        QList<qint64> pool = playable;
+        for (const qint64 id : uncached()) {
+            pool.removeAll(id);
+        }
+
+        const QString before = _app.log();
+        const QList<qint64> loaded = trackIds(before, QStringLiteral("source set"));
+        QVERIFY2(_server.stop(), qPrintable(_server.output()));
+        const qint64 outageFrom = steadyNowMs();
+        const auto advances = [&] {
+            return trackIds(_app.log().mid(before.size()), QStringLiteral("auto-advance"));
+        };
+        waitUntil([&] { return advances().size() >= n - 1; }, (n * kTrackSeconds + 30) * 1000);
+        const SinkSampler::Silence silence = _sink.longestSilence(outageFrom, steadyNowMs());
+        QList<qint64> played = loaded.isEmpty() ? QList<qint64>() : QList<qint64>{loaded.last()};
+        played += advances();
+        QString error;
+        QVERIFY2(_server.start(&error), qPrintable(error));
+
+        qInfo("online: %d playable tracks, %s cached after %lld ms (pool %s)", n,
+              cachedAll ? "all" : "not all", onlineMs, qPrintable(idsText(pool)));
+        qInfo("outage: played %s; longest silence %lld ms", qPrintable(idsText(played)), silence.longestMs);
+        QStringList failures;
+        if (!cachedAll) {
+            failures << QStringLiteral("after %1 ms online the cache lacks %2")
+                            .arg(onlineMs)
+                            .arg(idsText(uncached()));
+        }
+        if (played.size() < pool.size()) {
+            failures << QStringLiteral("only %1 tracks played in the outage, %2 cached")
+                            .arg(played.size())
+                            .arg(pool.size());
+        }
+        const QList<qint64> round = played.mid(0, pool.size());
+        if (QSet<qint64>(round.begin(), round.end()).size() != round.size()) {
+            failures << QStringLiteral("a track played again before every cached one had played: %1")
+                            .arg(idsText(round));
+        }
+        const QString failed = verdict(failures);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMusicNeverStops)
+#include "test_music_never_stops.moc"
