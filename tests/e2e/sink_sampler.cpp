@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
+#include <sys/prctl.h>
 
 namespace {
 
@@ -28,6 +30,7 @@ SinkSampler::SinkSampler(QString source, QObject *parent)
     : QObject(parent)
     , _source(std::move(source)) {
     connect(&_parec, &QProcess::readyReadStandardOutput, this, &SinkSampler::onData);
+    _parec.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
 }
 
 SinkSampler::~SinkSampler() {
