@@ -1002,19 +1002,23 @@ private slots:
         QVERIFY(!_log->contains(QStringLiteral("cache download done · id=2")));
     }
 
-    // Offline, a cached track plays again only once every other one has played since the
-    // outage began (a pure random choice repeats tracks that just played).
+    // Offline, a cached track plays again only once every other one has played since the server
+    // last answered, the one that played then included (a pure random choice repeats tracks
+    // that just played).
     void offlineEveryCachedTrackPlaysBeforeOneRepeats() {
         const QList<qint64> ids{1, 2, 3, 4};
         _repository->initResponse = initWithPlaylist(ids);
         _repository->nextTracks = {remoteTrack(1)};
+        _repository->nextAfterStart = [](qint64) { return remoteTrack(2); };
         runTask(_coordinator->bootstrap());
         for (qint64 id : ids) {
             cacheTrack(remoteTrack(id));
         }
         runTask(_coordinator->prepareQueue());
-        _repository->offline = true;
         startPlaying();
+        // The server goes away while track 1 plays; track 2 is already known to be next.
+        QTRY_COMPARE(_coordinator->prefetchedNext().value_or(PlayerTrackPayload()).id, 2);
+        _repository->offline = true;
 
         QList<qint64> played{1};
         for (int end = 0; end < 11; ++end) {

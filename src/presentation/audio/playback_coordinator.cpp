@@ -152,27 +152,24 @@ std::optional<QSet<qint64>> PlaybackCoordinator::_diskRandomAllowedTrackIds() co
 QCoro::Task<std::optional<PlayerTrackPayload>> PlaybackCoordinator::_randomCachedTrack(QSet<qint64> excluded) {
     QPointer guard(this);
     std::optional<PlayerTrackPayload> track =
-        co_await _diskCache.randomCompletePayload(_diskRandomAllowedTrackIds(), excluded, _playedSinceOutage);
-    if (guard && track && _playedSinceOutage.contains(track->id)) {
-        // Every cached track has played since the outage began: a new round.
-        _playedSinceOutage.clear();
+        co_await _diskCache.randomCompletePayload(_diskRandomAllowedTrackIds(), excluded, _playedSinceLastAnswer);
+    if (guard && track && _playedSinceLastAnswer.contains(track->id)) {
+        // Every cached track has played since the server last answered: a new round.
+        _playedSinceLastAnswer.clear();
     }
     co_return track;
 }
 
 void PlaybackCoordinator::_serverAnswered() {
     _outage = false;
-    _playedSinceOutage.clear();
+    _playedSinceLastAnswer.clear();
+    if (_currentTrackId) {
+        _playedSinceLastAnswer.insert(*_currentTrackId);
+    }
 }
 
 void PlaybackCoordinator::_serverOutOfReach() {
-    if (std::exchange(_outage, true)) {
-        return;
-    }
-    _playedSinceOutage.clear();
-    if (_currentTrackId) {
-        _playedSinceOutage.insert(*_currentTrackId);
-    }
+    _outage = true;
 }
 
 void PlaybackCoordinator::_clearCurrentTrack() {
@@ -330,9 +327,7 @@ void PlaybackCoordinator::_cancelTrackEndSubscription() {
 
 void PlaybackCoordinator::_takeTrack(const PlayerTrackPayload &track) {
     ++_loadCount;
-    if (_outage) {
-        _playedSinceOutage.insert(track.id);
-    }
+    _playedSinceLastAnswer.insert(track.id);
     _displayTitle = track.title;
     _currentTrackId = track.id;
     _embeddedCover.reset();

@@ -146,8 +146,8 @@ private:
     // The current playlist's ready, enabled tracks, in its order; none before an init payload.
     std::optional<QList<qint64>> _playableTrackIds() const;
     std::optional<QSet<qint64>> _diskRandomAllowedTrackIds() const;
-    // A complete cached track that may play, except `excluded`; during an outage one that has not
-    // played since it began, while there is one.
+    // A complete cached track that may play, except `excluded`; one that has not played since the
+    // server last answered, while there is one.
     QCoro::Task<std::optional<PlayerTrackPayload>> _randomCachedTrack(QSet<qint64> excluded);
     void _serverAnswered();
     void _serverOutOfReach();
@@ -217,9 +217,11 @@ private:
     std::optional<PendingMoveOn> _moveOnAfterBusy;
     // Music should be playing: set by playing, cleared by a pause, a stop and a paused load.
     bool _playIntended = false;
-    // The server could not be asked for what plays next; the tracks played since.
+    // The server could not be asked for what plays next.
     bool _outage = false;
-    QSet<qint64> _playedSinceOutage;
+    // The track that played when the server last answered, and those played since: during an
+    // outage these repeat only once every other cached track has played.
+    QSet<qint64> _playedSinceLastAnswer;
     bool _fillingCache = false;
     bool _disposed = false;
 
