@@ -28,7 +28,8 @@ if [ "$mode" = both ]; then
   state="${XDG_STATE_HOME:-$HOME/.local/state}/orvanta-run"
   for role in player controller; do
     mkdir -p "$state/$role"
-    env -u DBUS_SESSION_BUS_ADDRESS XDG_CONFIG_HOME="$state/$role" "$app" &
+    # Each its own preference store (so its own instance) and its own log folder.
+    env -u DBUS_SESSION_BUS_ADDRESS XDG_CONFIG_HOME="$state/$role" XDG_STATE_HOME="$state/$role/state" "$app" &
     pids+=($!)
   done
   wait "${pids[@]: -2}"

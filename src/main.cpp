@@ -1,8 +1,10 @@
+#include "core/build_config.h"
 #include "core/detached_task.h"
 #include "data/api_client.h"
 #include "desktop_window.h"
 #include "orvanta_app.h"
 #include "presentation/audio/qt_audio_player.h"
+#include "process/log_file_sink.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -19,6 +21,10 @@ int main(int argc, char *argv[]) {
     QGuiApplication app(argc, argv);
     QGuiApplication::setOrganizationName(QStringLiteral("Orvanta"));
     QGuiApplication::setApplicationName(QStringLiteral("Orvanta"));
+    LogFileSink logFile(logFolder() + QStringLiteral("/orvanta.log"));
+    AppDebug::log(QStringLiteral("▶ Orvanta %1 started · pid %2")
+                      .arg(appVersion())
+                      .arg(QCoreApplication::applicationPid()));
     QQuickStyle::setStyle(QStringLiteral("Material"));
 
     // Declared first so that it outlives the shell, whose root screen holds on to it.

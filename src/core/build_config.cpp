@@ -6,3 +6,6 @@ QString defaultServerOrigin() {
 QString defaultRealtimeHost() {
     return QStringLiteral(ORVANTA_DEFAULT_REALTIME_HOST);
 }
+QString appVersion() {
+    return QStringLiteral(ORVANTA_VERSION);
+}

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs one test binary with a private home, configuration, data and runtime folder, and, when
+# Runs one test binary with a private home, configuration, data, state and runtime folder, and, when
 # asked, a private Secret Service (gnome-keyring on its own D-Bus session) and a PulseAudio
 # server with a null sink.
 #   run_isolated.sh [--keyring] [--audio] -- test-binary [args...]
@@ -28,8 +28,9 @@ export HOME="$sandbox/home"
 export XDG_CONFIG_HOME="$sandbox/config"
 export XDG_DATA_HOME="$sandbox/data"
 export XDG_CACHE_HOME="$sandbox/cache"
+export XDG_STATE_HOME="$sandbox/state"
 export XDG_RUNTIME_DIR="$sandbox/runtime"
-mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
+mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 # Without a session bus of our own, tests must not reach the developer's keyring.
