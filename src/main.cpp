@@ -4,7 +4,9 @@
 #include "desktop_window.h"
 #include "orvanta_app.h"
 #include "presentation/audio/qt_audio_player.h"
+#include "process/command_line.h"
 #include "process/log_file_sink.h"
+#include "process/supervisor.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -14,13 +16,13 @@
 
 Q_IMPORT_QML_PLUGIN(OrvantaPlugin)
 
-int main(int argc, char *argv[]) {
+namespace {
+
+int runApp(int &argc, char **argv, const std::optional<QString> &serverOverride) {
     // Before any media object exists: the backend is chosen once per process.
     QtAudioPlayer::selectMediaBackend();
     // 1. The binding to the platform.
     QGuiApplication app(argc, argv);
-    QGuiApplication::setOrganizationName(QStringLiteral("Orvanta"));
-    QGuiApplication::setApplicationName(QStringLiteral("Orvanta"));
     LogFileSink logFile(logFolder() + QStringLiteral("/orvanta.log"));
     AppDebug::log(QStringLiteral("▶ Orvanta %1 started · pid %2")
                       .arg(appVersion())
@@ -47,6 +49,27 @@ int main(int argc, char *argv[]) {
     // 3. The one API client.
     api = std::make_unique<ApiClient>();
     // 4 to 6. Catalogue, server choice, then the app itself; the window shows its loading frame meanwhile.
-    startDetached(shell.connectAndRun(api.get()), lcOrvanta(), QStringLiteral("start-up"));
+    startDetached(
+        shell.connectAndRun(api.get(), serverOverride.value_or(defaultServerOrigin()), serverOverride),
+        lcOrvanta(), QStringLiteral("start-up"));
     return QGuiApplication::exec();
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    QCoreApplication::setOrganizationName(QStringLiteral("Orvanta"));
+    QCoreApplication::setApplicationName(QStringLiteral("Orvanta"));
+    QCoreApplication::setApplicationVersion(appVersion());
+    const CommandLine command(CommandLine::argumentsOf(argc, argv));
+    if (command.action() == CommandLine::Action::Run) {
+        return runApp(argc, argv, command.serverOrigin());
+    }
+    // The rest never shows a window: no GUI application.
+    QCoreApplication core(argc, argv);
+    if (command.action() == CommandLine::Action::Supervise) {
+        LogFileSink logFile(logFolder() + QStringLiteral("/supervisor.log"));
+        return runSupervisor(QCoreApplication::applicationFilePath(), command.childArguments());
+    }
+    return command.answer();
 }

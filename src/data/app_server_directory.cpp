@@ -7,16 +7,20 @@
 
 using namespace std::chrono_literals;
 
-AppServersCatalog AppServersCatalog::embedded() {
+AppServerProfile AppServersCatalog::builtInProfile(const QString &origin) {
     AppServerProfile profile;
     profile.id = QStringLiteral("server-1");
     profile.name = QStringLiteral("Server 1");
-    profile.apiBaseUrl = AppServerProfile::normalizeApiBase(defaultServerOrigin());
+    profile.apiBaseUrl = AppServerProfile::normalizeApiBase(origin);
     profile.realtimeHost = defaultRealtimeHost();
     profile.realtimePort = 443;
     profile.realtimeScheme = QStringLiteral("https");
     profile.authPath = QStringLiteral("broadcasting/auth");
-    return AppServersCatalog{{profile}};
+    return profile;
+}
+
+AppServersCatalog AppServersCatalog::embedded() {
+    return AppServersCatalog{{builtInProfile(defaultServerOrigin())}};
 }
 
 AppServersCatalog AppServersCatalog::fromAnswer(const QJsonValue &answer) {

@@ -17,6 +17,8 @@ struct AppServersCatalog {
     static QCoro::Task<AppServersCatalog> bootstrap(QString origin = defaultServerOrigin());
     // The built-in profile alone.
     static AppServersCatalog embedded();
+    // The built-in profile's settings for the deployment at `origin`.
+    static AppServerProfile builtInProfile(const QString &origin);
     // The catalogue in an answer of GET /public/app-servers; `embedded()` when it has none.
     // Throws PayloadFormatError on a wrongly typed entry.
     static AppServersCatalog fromAnswer(const QJsonValue &answer);

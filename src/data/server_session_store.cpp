@@ -1,5 +1,6 @@
 #include "server_session_store.h"
 
+#include "app_server_directory.h"
 #include "core/preference_store.h"
 
 #include <QJsonDocument>
@@ -37,9 +38,23 @@ void save(const AppServerProfile &profile) {
     PreferenceStore::writeString(kProfileKey, QString::fromUtf8(profile.toJson().toJson()));
 }
 
-AppServerProfile resolveForStartup(const QList<AppServerProfile> &catalog) {
+AppServerProfile resolveForStartup(const QList<AppServerProfile> &catalog,
+                                   const std::optional<QString> &override) {
     if (catalog.isEmpty()) {
         throw std::logic_error("server catalog is empty");
+    }
+    if (override) {
+        const QString origin = AppServerProfile::normalizeApiBase(*override);
+        for (const AppServerProfile &profile : catalog) {
+            if (profile.apiBaseUrl == origin) {
+                return profile;
+            }
+        }
+        // Named after its origin, so that it is never mistaken for a listed one.
+        AppServerProfile profile = AppServersCatalog::builtInProfile(origin);
+        profile.id = origin;
+        profile.name = origin;
+        return profile;
     }
     const std::optional<AppServerProfile> saved = readSaved();
     if (!saved) {

@@ -13,5 +13,8 @@ std::optional<AppServerProfile> readSaved();
 void save(const AppServerProfile &profile);
 // The profile to activate at start: the catalogue's copy of the saved one, the saved one when
 // the catalogue lacks it, or the catalogue's first. Throws on an empty catalogue.
-AppServerProfile resolveForStartup(const QList<AppServerProfile> &catalog);
+// With `override` (an origin given for this run), the saved choice does not count: the
+// catalogue's profile of that origin, else the built-in settings for it.
+AppServerProfile resolveForStartup(const QList<AppServerProfile> &catalog,
+                                   const std::optional<QString> &override = std::nullopt);
 } // namespace ServerSessionStore

@@ -40,13 +40,14 @@ void OrvantaApp::attachTo(QQmlEngine *engine) {
     _translations.setEngine(engine);
 }
 
-QCoro::Task<void> OrvantaApp::connectAndRun(ApiClient *api, QString catalogueOrigin) {
+QCoro::Task<void> OrvantaApp::connectAndRun(ApiClient *api, QString catalogueOrigin,
+                                            std::optional<QString> serverOverride) {
     QPointer guard(this);
     AppServersCatalog catalog = co_await AppServersCatalog::bootstrap(catalogueOrigin);
     if (!guard) {
         co_return;
     }
-    api->setActiveServer(ServerSessionStore::resolveForStartup(catalog.profiles));
+    api->setActiveServer(ServerSessionStore::resolveForStartup(catalog.profiles, serverOverride));
     run(api, std::move(catalog));
 }
 

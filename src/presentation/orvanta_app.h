@@ -52,8 +52,10 @@ public:
     void attachTo(QQmlEngine *engine);
 
     // Steps 4 to 6 of start-up: the server catalogue from `catalogueOrigin`, the saved server
-    // choice made the client's active server, then run().
-    QCoro::Task<void> connectAndRun(ApiClient *api, QString catalogueOrigin = defaultServerOrigin());
+    // choice (or `serverOverride`, an origin given for this run) made the client's active
+    // server, then run().
+    QCoro::Task<void> connectAndRun(ApiClient *api, QString catalogueOrigin = defaultServerOrigin(),
+                                    std::optional<QString> serverOverride = std::nullopt);
     // The last step of start-up: hands over the client and the catalogue, then reads the
     // saved choices on the next turn of the event loop and shows the root screen.
     void run(ApiClient *api, AppServersCatalog catalog);

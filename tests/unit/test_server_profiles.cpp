@@ -181,6 +181,41 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(std::logic_error, ServerSessionStore::resolveForStartup({}));
     }
 
+    // An origin given for the run (--server) wins over the saved choice, which stays saved.
+    void startupChoiceOfAServerGivenForTheRun_data() {
+        QTest::addColumn<QString>("origin");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("realtimeHost");
+
+        QTest::newRow("listed: the catalogue's profile") << "https://b.example/"
+                                                         << "b"
+                                                         << "https://b.example"
+                                                         << "ws.b.example";
+        QTest::newRow("not listed: built-in settings, named after it")
+            << "http://127.0.0.1:9000"
+            << "http://127.0.0.1:9000"
+            << "http://127.0.0.1:9000" << defaultRealtimeHost();
+    }
+
+    void startupChoiceOfAServerGivenForTheRun() {
+        QFETCH(QString, origin);
+        QFETCH(QString, id);
+        QFETCH(QString, base);
+        QFETCH(QString, realtimeHost);
+        AppServerProfile listed = profile("b", "https://b.example");
+        listed.realtimeHost = QStringLiteral("ws.b.example");
+        const AppServerProfile saved = profile("a", "http://a");
+        ServerSessionStore::save(saved);
+
+        const AppServerProfile chosen = ServerSessionStore::resolveForStartup({saved, listed}, origin);
+
+        QCOMPARE(chosen.id, id);
+        QCOMPARE(chosen.apiBaseUrl, base);
+        QCOMPARE(chosen.realtimeHost, realtimeHost);
+        QCOMPARE(ServerSessionStore::readSaved(), saved);
+    }
+
     void damagedSavedChoiceCountsAsNone_data() {
         QTest::addColumn<QString>("stored");
         QTest::newRow("blank") << "   ";

@@ -1,0 +1,179 @@
+// The app itself, offscreen, in processes of its own: its command line, its log file and the
+// supervisor around it.
+#include "core/build_config.h"
+#include "support/loopback_http_server.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <sys/types.h>
+
+namespace {
+
+const QString kStarted = QStringLiteral("▶ Orvanta");
+
+// Private configuration, state, data and runtime folders for the app processes of one test.
+struct Home {
+    QTemporaryDir root;
+
+    QString path(const QString &name) const { return root.filePath(name); }
+    QString logFolder() const { return path(QStringLiteral("state/Orvanta/logs")); }
+
+    QProcessEnvironment environment(const QString &config = QStringLiteral("config"),
+                                    const QString &state = QStringLiteral("state")) const {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        const QString runtime = path(QStringLiteral("runtime"));
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), path(config));
+        environment.insert(QStringLiteral("XDG_STATE_HOME"), path(state));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), path(QStringLiteral("data")));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), path(QStringLiteral("cache")));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        return environment;
+    }
+};
+
+// One run of `orvanta`, its stdout and stderr gathered as they come.
+class AppRun {
+public:
+    AppRun(const QStringList &arguments, const QProcessEnvironment &environment) {
+        _process.setProcessEnvironment(environment);
+        _process.setProcessChannelMode(QProcess::MergedChannels);
+        QObject::connect(&_process, &QProcess::readyRead, [this] { _output += _process.readAll(); });
+        _process.start(QStringLiteral(ORVANTA_APP_PATH), arguments);
+    }
+    ~AppRun() {
+        if (_process.state() != QProcess::NotRunning) {
+            _process.kill();
+            _process.waitForFinished();
+        }
+    }
+
+    QString output() const { return QString::fromUtf8(_output); }
+    QStringList linesWith(const QString &text) const {
+        return output().split(QLatin1Char('\n')).filter(text);
+    }
+    // Turns the event loop until `count` lines hold `text`.
+    bool waitForLines(const QString &text, int count = 1, int timeoutMs = 60'000) {
+        return QTest::qWaitFor([&] { return linesWith(text).size() >= count; }, timeoutMs);
+    }
+    bool finish(int timeoutMs = 30'000) {
+        const bool finished =
+            QTest::qWaitFor([this] { return _process.state() == QProcess::NotRunning; }, timeoutMs);
+        _output += _process.readAll();
+        return finished;
+    }
+    bool running() const { return _process.state() == QProcess::Running; }
+    int exitCode() const { return _process.exitStatus() == QProcess::NormalExit ? _process.exitCode() : -1; }
+    QProcess &process() { return _process; }
+
+private:
+    QProcess _process;
+    QByteArray _output;
+};
+
+qint64 pidIn(const QString &line) {
+    return QRegularExpression(QStringLiteral(R"(pid (\d+))")).match(line).captured(1).toLongLong();
+}
+
+QString contentOf(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+} // namespace
+
+class TestAppProcess : public QObject {
+    Q_OBJECT
+
+    // A service that lists itself, for --server.
+    LoopbackHttpServer _service;
+
+private slots:
+    void initTestCase() {
+        _service.on("GET", QStringLiteral("/api/public/app-servers"),
+                    LoopbackHttpServer::Reply{
+                        200, QStringLiteral(R"({"servers":[{"id":"local","api_base_url":"%1"}]})")
+                                 .arg(_service.origin())
+                                 .toUtf8()});
+    }
+
+    void commandLineAnswers_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("version") << QStringList{"--version"} << 0 << "orvanta " + appVersion();
+        QTest::newRow("help names the log folder") << QStringList{"--help"} << 0 << "/state/Orvanta/logs";
+        QTest::newRow("server that is no web address")
+            << QStringList{"--server", "ftp://music.example.com"} << 2
+            << "--server needs an http:// or https:// address";
+        QTest::newRow("unknown option") << QStringList{"--volume", "11"} << 2 << "Unknown option 'volume'";
+    }
+
+    void commandLineAnswers() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, expected);
+        Home home;
+
+        AppRun run(arguments, home.environment());
+
+        QVERIFY(run.finish());
+        QVERIFY2(run.output().contains(expected), qPrintable(run.output()));
+        QCOMPARE(run.exitCode(), exitCode);
+        // None of these starts the app.
+        QVERIFY(!run.output().contains(kStarted));
+    }
+
+    void runsAgainstTheServerItWasGivenAndLogsToItsFile() {
+        Home home;
+        _service.clearRequests();
+
+        AppRun app({QStringLiteral("--server"), _service.origin()}, home.environment());
+
+        QVERIFY2(app.waitForLines(kStarted), qPrintable(app.output()));
+        QTRY_COMPARE_WITH_TIMEOUT(_service.requestsTo(QStringLiteral("/api/public/app-servers")).size(), 1,
+                                  30'000);
+        QVERIFY(contentOf(home.logFolder() + QStringLiteral("/orvanta.log")).contains(kStarted));
+    }
+
+    // The supervisor brings the app back after a kill -9, and on SIGTERM ends it and itself.
+    void supervisedAppComesBackAfterAKill() {
+        Home home;
+        AppRun supervisor({QStringLiteral("--supervise"), QStringLiteral("--server"), _service.origin()},
+                          home.environment());
+        QVERIFY2(supervisor.waitForLines(kStarted), qPrintable(supervisor.output()));
+        const qint64 firstApp = pidIn(supervisor.linesWith(kStarted).constFirst());
+        QVERIFY(firstApp > 0 && firstApp != supervisor.process().processId());
+
+        QElapsedTimer sinceKill;
+        sinceKill.start();
+        ::kill(pid_t(firstApp), SIGKILL);
+        QVERIFY2(supervisor.waitForLines(QStringLiteral("🛡 supervising the app"), 2),
+                 qPrintable(supervisor.output()));
+        qInfo("the app was started again %lld ms after its kill", sinceKill.elapsed());
+        QVERIFY2(supervisor.waitForLines(kStarted, 2), qPrintable(supervisor.output()));
+        const qint64 secondApp = pidIn(supervisor.linesWith(kStarted).constLast());
+        QVERIFY(secondApp != firstApp);
+
+        supervisor.process().terminate();
+        QVERIFY(supervisor.finish());
+        QCOMPARE(supervisor.exitCode(), 0);
+        QVERIFY(::kill(pid_t(secondApp), 0) != 0);
+        QVERIFY(contentOf(home.logFolder() + QStringLiteral("/supervisor.log"))
+                    .contains(QStringLiteral("restarting")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAppProcess)
+#include "test_app_process.moc"
