@@ -6,6 +6,7 @@
 #include "presentation/audio/qt_audio_player.h"
 #include "process/command_line.h"
 #include "process/log_file_sink.h"
+#include "process/single_instance.h"
 #include "process/supervisor.h"
 
 #include <QGuiApplication>
@@ -21,8 +22,12 @@ namespace {
 int runApp(int &argc, char **argv, const std::optional<QString> &serverOverride) {
     // Before any media object exists: the backend is chosen once per process.
     QtAudioPlayer::selectMediaBackend();
-    // 1. The binding to the platform.
+    // 1. The binding to the platform, and the one instance of this user and configuration.
     QGuiApplication app(argc, argv);
+    SingleInstance instance;
+    if (!instance.claim()) {
+        return instance.handOverToRunning();
+    }
     LogFileSink logFile(logFolder() + QStringLiteral("/orvanta.log"));
     AppDebug::log(QStringLiteral("▶ Orvanta %1 started · pid %2")
                       .arg(appVersion())
@@ -44,8 +49,9 @@ int runApp(int &argc, char **argv, const std::optional<QString> &serverOverride)
         return 1;
     }
 
-    // 2. The window where it was left, shown with the loading frame.
+    // 2. The window where it was left, shown with the loading frame; a later start raises it.
     initDesktopWindowBounds(window);
+    QObject::connect(&instance, &SingleInstance::raiseRequested, window, [window] { bringToFront(window); });
     // 3. The one API client.
     api = std::make_unique<ApiClient>();
     // 4 to 6. Catalogue, server choice, then the app itself; the window shows its loading frame meanwhile.
@@ -65,7 +71,7 @@ int main(int argc, char *argv[]) {
     if (command.action() == CommandLine::Action::Run) {
         return runApp(argc, argv, command.serverOrigin());
     }
-    // The rest never shows a window: no GUI application.
+    // The rest never shows a window: no GUI application, no instance lock.
     QCoreApplication core(argc, argv);
     if (command.action() == CommandLine::Action::Supervise) {
         LogFileSink logFile(logFolder() + QStringLiteral("/supervisor.log"));

@@ -96,3 +96,10 @@ void initDesktopWindowBounds(QWindow *window) {
     window->show();
     window->requestActivate();
 }
+
+void bringToFront(QWindow *window) {
+    window->setWindowStates(window->windowStates() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    window->requestActivate();
+}

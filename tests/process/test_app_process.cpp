@@ -1,5 +1,5 @@
-// The app itself, offscreen, in processes of its own: its command line, its log file and the
-// supervisor around it.
+// The app itself, offscreen, in processes of its own: its command line, its log file, one
+// instance per user and configuration folder, and the supervisor around it.
 #include "core/build_config.h"
 #include "support/loopback_http_server.h"
 
@@ -39,6 +39,11 @@ struct Home {
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         return environment;
+    }
+
+    QStringList lockFiles() const {
+        return QDir(path(QStringLiteral("runtime")))
+            .entryList({QStringLiteral("orvanta-*.lock")}, QDir::Files);
     }
 };
 
@@ -131,8 +136,9 @@ private slots:
         QVERIFY(run.finish());
         QVERIFY2(run.output().contains(expected), qPrintable(run.output()));
         QCOMPARE(run.exitCode(), exitCode);
-        // None of these starts the app.
+        // None of these starts the app, nor takes the instance.
         QVERIFY(!run.output().contains(kStarted));
+        QVERIFY(home.lockFiles().isEmpty());
     }
 
     void runsAgainstTheServerItWasGivenAndLogsToItsFile() {
@@ -147,7 +153,53 @@ private slots:
         QVERIFY(contentOf(home.logFolder() + QStringLiteral("/orvanta.log")).contains(kStarted));
     }
 
-    // The supervisor brings the app back after a kill -9, and on SIGTERM ends it and itself.
+    void aSecondStartRaisesTheFirst() {
+        Home home;
+        AppRun first({QStringLiteral("--server"), _service.origin()}, home.environment());
+        QVERIFY2(first.waitForLines(kStarted), qPrintable(first.output()));
+
+        // Answered while the app runs, never handed over to it.
+        AppRun version({QStringLiteral("--version")}, home.environment());
+        QVERIFY(version.finish());
+        QCOMPARE(version.output().trimmed(), QStringLiteral("orvanta ") + appVersion());
+
+        AppRun second({}, home.environment());
+        QVERIFY(second.finish());
+        QCOMPARE(second.exitCode(), 0);
+        const QStringList said = second.output().trimmed().split(QLatin1Char('\n'));
+        QCOMPARE(said.size(), 1);
+        QVERIFY2(
+            said.constFirst().contains(QStringLiteral("already running for this user; its window was brought "
+                                                      "to the front")),
+            qPrintable(said.constFirst()));
+        QVERIFY2(first.waitForLines(QStringLiteral("a second start asked for the window")),
+                 qPrintable(first.output()));
+        QVERIFY(first.running());
+
+        // Another configuration folder (as `run-app.sh both` uses) is another instance.
+        AppRun other({QStringLiteral("--server"), _service.origin()},
+                     home.environment(QStringLiteral("config-2"), QStringLiteral("state-2")));
+        QVERIFY2(other.waitForLines(kStarted), qPrintable(other.output()));
+        QVERIFY(other.running());
+    }
+
+    void aKilledInstanceNeverBlocksTheNextStart() {
+        Home home;
+        AppRun first({QStringLiteral("--server"), _service.origin()}, home.environment());
+        QVERIFY2(first.waitForLines(kStarted), qPrintable(first.output()));
+
+        first.process().kill();
+        QVERIFY(first.finish());
+        // What it held is left behind, as after a crash.
+        QCOMPARE(home.lockFiles().size(), 1);
+
+        AppRun next({QStringLiteral("--server"), _service.origin()}, home.environment());
+        QVERIFY2(next.waitForLines(kStarted), qPrintable(next.output()));
+        QVERIFY(next.running());
+    }
+
+    // The supervisor takes no lock (its app would find it taken and leave), brings the app back
+    // after a kill -9, and on SIGTERM ends it and itself.
     void supervisedAppComesBackAfterAKill() {
         Home home;
         AppRun supervisor({QStringLiteral("--supervise"), QStringLiteral("--server"), _service.origin()},
