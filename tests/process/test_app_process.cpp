@@ -196,6 +196,11 @@ private slots:
         AppRun next({QStringLiteral("--server"), _service.origin()}, home.environment());
         QVERIFY2(next.waitForLines(kStarted), qPrintable(next.output()));
         QVERIFY(next.running());
+        // ... and listens where the dead one did, for the start after it.
+        AppRun later({}, home.environment());
+        QVERIFY(later.finish());
+        QVERIFY2(later.output().contains(QStringLiteral("its window was brought to the front")),
+                 qPrintable(later.output()));
     }
 
     // The supervisor takes no lock (its app would find it taken and leave), brings the app back
