@@ -766,7 +766,7 @@ private slots:
     void timeOuts() {
         QFETCH(bool, hangs);
         QFETCH(bool, fromCache);
-        makeCoordinator(PlaybackTimeouts{1s, 1s, {}});
+        makeCoordinator(PlaybackTimeouts{.sourceSet = 1s, .decoderReady = 1s, .download = {}});
         _repository->nextTracks = {remoteTrack(5)};
         _player->loadOutcome = [hangs](const AudioSource &) {
             return hangs ? FakeAudioPlayer::Load::Hang : FakeAudioPlayer::Load::NeverReady;
@@ -924,9 +924,45 @@ private slots:
         QCOMPARE(historyIds(), QList<qint64>{1});
     }
 
+    // Fixed: a stream slower than its music, or one that stopped delivering, kept the venue
+    // silent: the player waited for data without an error or an end.
+    void musicThatWaitsForDataTooLongGivesWay_data() {
+        QTest::addColumn<bool>("playing");
+        QTest::addColumn<bool>("recovers"); // the data comes back in time
+        QTest::addColumn<qint64>("expected");
+        QTest::newRow("playing, no data: the next track") << true << false << qint64(2);
+        QTest::newRow("playing, the data comes back in time") << true << true << qint64(1);
+        QTest::newRow("paused by a person: nothing happens") << false << false << qint64(1);
+    }
+
+    void musicThatWaitsForDataTooLongGivesWay() {
+        QFETCH(bool, playing);
+        QFETCH(bool, recovers);
+        QFETCH(qint64, expected);
+        makeCoordinator(PlaybackTimeouts{.stall = 300ms, .download = {}});
+        _repository->nextTracks = {remoteTrack(1), remoteTrack(2)};
+        bootAndPrepare();
+        if (playing) {
+            startPlaying();
+        }
+
+        _player->stall();
+        if (recovers) {
+            QTest::qWait(150);
+            _player->setState(AudioPlayerState{true, ProcessingState::Ready});
+        }
+        QTest::qWait(600);
+
+        QTRY_COMPARE(_coordinator->currentTrackId(), expected);
+        QCOMPARE(_log->contains(QStringLiteral("🎵 ⚠️ the audio waits for data · 300 ms · move on")), expected == 2);
+        if (expected == 2) {
+            QTRY_VERIFY(_player->playing());
+        }
+    }
+
     // A load reports its own errors; they fail that load and move nothing on by themselves.
     void anAudioErrorDuringALoadBelongsToTheLoad() {
-        makeCoordinator(PlaybackTimeouts{300ms, 300ms, {}});
+        makeCoordinator(PlaybackTimeouts{.sourceSet = 300ms, .decoderReady = 300ms, .download = {}});
         _repository->nextTracks = {remoteTrack(1), remoteTrack(2)};
         bootAndPrepare();
         _player->loadOutcome = [](const AudioSource &) { return FakeAudioPlayer::Load::Hang; };

@@ -216,7 +216,7 @@ private slots:
     void skipToATrackThatNeverLoadsShowsTheTimeOut() {
         FakePlayerRepository repository;
         FakeAudioPlayer audio;
-        PlaybackCoordinator coordinator(&repository, &audio, {}, {}, PlaybackTimeouts{50ms, 50ms, {}});
+        PlaybackCoordinator coordinator(&repository, &audio, {}, {}, PlaybackTimeouts{.sourceSet = 50ms, .decoderReady = 50ms, .download = {}});
         repository.nextTracks = {audio_fixtures::track(1, QStringLiteral("http://127.0.0.1:9/1.mp3")),
                                  audio_fixtures::track(2, QStringLiteral("http://127.0.0.1:9/2.mp3"))};
         runTask(coordinator.bootstrap());

@@ -54,6 +54,9 @@ PlaybackCoordinator::PlaybackCoordinator(PlayerRepository *repository, AudioPlay
     _volumeSaveTimer.setSingleShot(true);
     _volumeSaveTimer.setInterval(kVolumeSaveDelay);
     connect(&_volumeSaveTimer, &QTimer::timeout, this, &PlaybackCoordinator::_saveVolume);
+    _stallTimer.setSingleShot(true);
+    _stallTimer.setInterval(_timeouts.stall);
+    connect(&_stallTimer, &QTimer::timeout, this, &PlaybackCoordinator::_onStalled);
     connect(&_heartbeatTimer, &QTimer::timeout, this,
             [this] { startDetached(_heartbeatTick(), lcOrvantaPlayer(), QStringLiteral("heartbeat")); });
     _errorSubscription =
@@ -69,6 +72,7 @@ PlaybackCoordinator::PlaybackCoordinator(PlayerRepository *repository, AudioPlay
         });
     connect(_audioPlayer, &AudioPlayer::positionChanged, this, &PlaybackCoordinator::positionChanged);
     connect(_audioPlayer, &AudioPlayer::playerStateChanged, this, [this](const AudioPlayerState &state) {
+        _watchForStall(state);
         if (state.playing != _lastPlaying) {
             _lastPlaying = state.playing;
             emit playingChanged(state.playing);
@@ -779,6 +783,28 @@ void PlaybackCoordinator::_saveVolume() {
 }
 
 // ---- track ends ----
+
+// A stream slower than its music, or one that stops delivering, need not fail or end: the
+// player only waits for data. Music that should play and waits too long gives way to the next.
+void PlaybackCoordinator::_watchForStall(const AudioPlayerState &state) {
+    if (state.processingState != ProcessingState::Buffering) {
+        _stallTimer.stop();
+    } else if (!_stallTimer.isActive()) {
+        _stallTimer.start();
+    }
+}
+
+void PlaybackCoordinator::_onStalled() {
+    if (_audioPlayer->processingState() != ProcessingState::Buffering || !_playIntended || !_currentTrackId) {
+        return;
+    }
+    if (_audioLock.isLocked()) {
+        _stallTimer.start(); // a load in progress has time-outs of its own
+        return;
+    }
+    AppDebug::logPlayer(QStringLiteral("⚠️ the audio waits for data · %1 ms · move on").arg(_timeouts.stall.count()));
+    _onTrackOver(TrackOver::Failed);
+}
 
 void PlaybackCoordinator::_onTrackOver(TrackOver reason) {
     if (!_completionSubscription) {

@@ -29,6 +29,8 @@ class PlayerRepository;
 struct PlaybackTimeouts {
     std::chrono::milliseconds sourceSet = std::chrono::seconds(60);
     std::chrono::milliseconds decoderReady = std::chrono::seconds(90);
+    // Music that should play and waits for data this long is given up for the next track.
+    std::chrono::milliseconds stall = std::chrono::milliseconds(1500);
     DownloadTimeouts download;
 };
 
@@ -173,6 +175,8 @@ private:
     QCoro::Task<std::optional<PlayerTrackPayload>> _chooseNextTrack(bool mayRepeatCurrent);
     // The current track can play no further: the next one follows, now or after the busy section.
     void _onTrackOver(TrackOver reason);
+    void _watchForStall(const AudioPlayerState &state);
+    void _onStalled();
     QCoro::Task<void> _moveOnSerialized(PendingMoveOn over);
     QCoro::Task<void> _moveOn(bool play);
 
@@ -226,6 +230,8 @@ private:
     bool _disposed = false;
 
     QTimer _heartbeatTimer;
+    // Runs while the audio that should play waits for data (see PlaybackTimeouts::stall).
+    QTimer _stallTimer;
     QTimer _volumeSaveTimer;
     std::optional<double> _unsavedVolume;
     QMetaObject::Connection _completionSubscription;

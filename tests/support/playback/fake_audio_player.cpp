@@ -95,6 +95,10 @@ void FakeAudioPlayer::finishTrack() {
     setState({false, ProcessingState::Completed});
 }
 
+void FakeAudioPlayer::stall() {
+    setState({_state.playing, ProcessingState::Buffering});
+}
+
 void FakeAudioPlayer::reportError(int code, const QString &message) {
     emit errorOccurred(AudioPlayerError{code, message, 0});
 }

@@ -51,12 +51,14 @@ public:
     // The loaded track plays to its end.
     void finishTrack();
     void reportError(int code, const QString &message);
+    // The loaded source waits for data (as a stream slower than its music does).
+    void stall();
+    void setState(AudioPlayerState state);
     QString lastTag() const { return loads.isEmpty() ? QString() : loads.last().tag; }
     int callCount(const QString &call) const { return static_cast<int>(calls.count(call)); }
 
 private:
     struct PendingLoad;
-    void setState(AudioPlayerState state);
     void interruptLoad();
 
     AudioPlayerState _state;
