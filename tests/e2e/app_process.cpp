@@ -25,7 +25,7 @@ QString AppProcess::logFile() const {
     return QDir(_logFolder).filePath(QStringLiteral("app-run-%1.log").arg(_run));
 }
 
-void AppProcess::start() {
+void AppProcess::start(const QStringList &arguments) {
     ++_run;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -34,7 +34,15 @@ void AppProcess::start() {
     _process.setProcessEnvironment(environment);
     _process.setStandardOutputFile(logFile(), QIODevice::Truncate);
     _startedAtMs = steadyNowMs();
-    _process.start(_program, {});
+    _process.start(_program, arguments);
+}
+
+qint64 AppProcess::childPid() const {
+    QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(_process.processId()));
+    if (!children.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    return QString::fromLatin1(children.readAll()).split(QLatin1Char(' '), Qt::SkipEmptyParts).value(0).toLongLong();
 }
 
 bool AppProcess::terminate(int timeoutMs) {

@@ -11,11 +11,13 @@ public:
     AppProcess(QString program, QString logFolder);
     ~AppProcess();
 
-    void start();
+    void start(const QStringList &arguments = {});
     // SIGTERM, then waits with the event loop turning; SIGKILL when it does not end in time.
     // False when it had to be killed.
     bool terminate(int timeoutMs = 10000);
     bool running() const { return _process.state() != QProcess::NotRunning; }
+    // The first child of the process (the app under `--supervise`); 0 when there is none.
+    qint64 childPid() const;
 
     // Monotonic milliseconds (steadyNowMs) of the last start.
     qint64 startedAtMs() const { return _startedAtMs; }

@@ -25,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <functional>
 #include <memory>
 
@@ -404,6 +405,61 @@ private slots:
         }
         const QString failed = verdict(failures);
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    }
+
+    // A venue's player runs under its supervisor. Killed (kill -9) while playing, it plays again
+    // within 10 s and reports to the service; killed while paused by a command, it comes back
+    // paused.
+    void aKilledPlayerComesBackUnderItsSupervisor_data() {
+        QTest::addColumn<bool>("playing");
+        QTest::newRow("killed while playing") << true;
+        QTest::newRow("killed while paused by a command") << false;
+    }
+
+    void aKilledPlayerComesBackUnderItsSupervisor() {
+        QFETCH(bool, playing);
+        constexpr qint64 kMaxRestartSilenceMs = 10000;
+        Measurement m;
+        _app.terminate();
+        QVERIFY2(ensureService(m), qPrintable(m.problems.join('\n')));
+        _app.start({QStringLiteral("--supervise")});
+        QVERIFY(post(QStringLiteral("resume")));
+        QVERIFY2(waitUntil([this] { return _sink.firstSoundAfter(_app.startedAtMs()).has_value(); }, 30000),
+                 qPrintable(_app.tail()));
+        if (!playing) {
+            QVERIFY(post(QStringLiteral("pause")));
+            QVERIFY(waitUntil([this] { return !venueState().value("is_playing").toBool(true); }, 15000));
+        }
+        QVERIFY(waitUntil([this] { return _app.childPid() > 0; }, 5000));
+
+        const qint64 killedAt = steadyNowMs();
+        const QDateTime killedAtUtc = QDateTime::currentDateTimeUtc();
+        QVERIFY(::kill(pid_t(_app.childPid()), SIGKILL) == 0);
+        QVERIFY2(waitUntil([&] { return reportedSince(killedAtUtc); }, 20000),
+                 "the restarted player did not report to the service within 20 s");
+
+        if (playing) {
+            // The music stops with the process (what it had buffered plays out within a second)
+            // and comes back with the next one, which cannot sound sooner.
+            std::optional<qint64> back;
+            QVERIFY(waitUntil([&] { return (back = _sink.firstSoundAfter(killedAt + 1500)).has_value(); }, 20000));
+            const qint64 playingAgainMs = *back - killedAt;
+            const SinkSampler::Silence gap = _sink.longestSilence(killedAt - 2000, *back + 500);
+            qInfo("killed while playing: playing again %lld ms after the kill (silent for %lld ms)",
+                  playingAgainMs, gap.longestMs);
+            QVERIFY2(gap.longestMs >= 500, "the kill did not silence the music: was the app killed?");
+            QVERIFY2(playingAgainMs <= kMaxRestartSilenceMs,
+                     qPrintable(QStringLiteral("playing again %1 ms after the kill, bound %2 ms")
+                                    .arg(playingAgainMs)
+                                    .arg(kMaxRestartSilenceMs)));
+            QVERIFY(venueState().value("is_playing").toBool());
+        } else {
+            QTest::qWait(3000);
+            QVERIFY(!_sink.firstSoundAfter(killedAt + 1000).has_value());
+            QVERIFY(!venueState().value("is_playing").toBool(true));
+            qInfo("killed while paused: back, and still paused");
+        }
+        _app.terminate();
     }
 
     // Online, the cache gets every playable track of the venue's playlist; in an outage as long as

@@ -902,14 +902,27 @@ private slots:
     // Fixed: an error of the audio was only logged, and the venue stayed silent.
     void anAudioErrorMovesOn_data() {
         QTest::addColumn<bool>("playing");
-        QTest::newRow("while playing: the next track plays") << true;
-        QTest::newRow("while paused: the next track waits, paused") << false;
+        QTest::addColumn<bool>("cached");
+        QTest::addColumn<qint64>("expected");
+        QTest::newRow("while playing: the next track plays") << true << false << qint64(2);
+        QTest::newRow("while paused: the next track waits, paused") << false << false << qint64(2);
+        // After a failure the network is suspect.
+        QTest::newRow("a cached track comes before the server's") << true << true << qint64(5);
     }
 
     void anAudioErrorMovesOn() {
         QFETCH(bool, playing);
+        QFETCH(bool, cached);
+        QFETCH(qint64, expected);
         _repository->nextTracks = {remoteTrack(1), remoteTrack(2)};
+        // The server names track 2, not cached, as the next one.
+        _repository->nextAfterStart = [](qint64 started) {
+            return started == 1 ? std::optional(remoteTrack(2)) : std::nullopt;
+        };
         bootAndPrepare();
+        if (cached) {
+            cacheTrack(remoteTrack(5));
+        }
         if (playing) {
             startPlaying();
         }
@@ -917,10 +930,11 @@ private slots:
         _player->reportError(3, QStringLiteral("Resource error"));
 
         QVERIFY(_log->contains(QStringLiteral("🎵 ❌ player error · code=3 · Resource error · index=0")));
-        QTRY_COMPARE(_coordinator->currentTrackId(), 2);
+        QTRY_COMPARE(_coordinator->currentTrackId(), expected);
         QVERIFY(_log->contains(QStringLiteral("🎵 ⚠️ the audio failed · move on")));
         QTRY_COMPARE(_coordinator->busyDepth(), 0);
         QCOMPARE(_player->playing(), playing);
+        QCOMPARE(_player->loads.last().uri.isLocalFile(), cached);
         QCOMPARE(historyIds(), QList<qint64>{1});
     }
 

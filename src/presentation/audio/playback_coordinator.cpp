@@ -834,13 +834,13 @@ QCoro::Task<void> PlaybackCoordinator::_moveOnSerialized(PendingMoveOn over) {
     }
     try {
         // A track that ended was playing; after a failure the player stays paused if it was.
-        co_await _moveOn(over.reason == TrackOver::Ended || _playIntended);
+        co_await _moveOn(over.reason == TrackOver::Ended || _playIntended, over.reason == TrackOver::Failed);
     } catch (const ApiException &) {
         // The server could not be asked and the cache had nothing; the player stays where it is.
     }
 }
 
-QCoro::Task<void> PlaybackCoordinator::_moveOn(bool play) {
+QCoro::Task<void> PlaybackCoordinator::_moveOn(bool play, bool cacheFirst) {
     QPointer guard(this);
     AppDebug::logPlayer(QStringLiteral("⏭️ track ended · pick next…"));
     if (_currentTrackId) {
@@ -849,6 +849,23 @@ QCoro::Task<void> PlaybackCoordinator::_moveOn(bool play) {
     const auto begin = [this, play](const PlayerTrackPayload &track) {
         return play ? _beginPlaying(track) : _prepareTrack(track);
     };
+
+    if (cacheFirst && _currentTrackId) {
+        const QSet<qint64> excluded{*_currentTrackId};
+        const std::optional<PlayerTrackPayload> cached = co_await _randomCachedTrack(excluded);
+        if (!guard) {
+            co_return;
+        }
+        if (cached) {
+            AppDebug::logPlayer(QStringLiteral("⏭️ from the cache · #%1 · %2").arg(cached->id).arg(cached->title));
+            if (_currentTrack) {
+                _pushHistory(*_currentTrack);
+            }
+            BusySection busy(this);
+            co_await begin(*cached);
+            co_return;
+        }
+    }
 
     if (_resumeTarget) {
         // The end of a remotely chosen track: back to the playlist it interrupted. When the

@@ -30,7 +30,7 @@ struct PlaybackTimeouts {
     std::chrono::milliseconds sourceSet = std::chrono::seconds(60);
     std::chrono::milliseconds decoderReady = std::chrono::seconds(90);
     // Music that should play and waits for data this long is given up for the next track.
-    std::chrono::milliseconds stall = std::chrono::milliseconds(1500);
+    std::chrono::milliseconds stall = std::chrono::milliseconds(1000);
     DownloadTimeouts download;
 };
 
@@ -178,7 +178,8 @@ private:
     void _watchForStall(const AudioPlayerState &state);
     void _onStalled();
     QCoro::Task<void> _moveOnSerialized(PendingMoveOn over);
-    QCoro::Task<void> _moveOn(bool play);
+    // After a failure the network is suspect: a complete cached track comes first.
+    QCoro::Task<void> _moveOn(bool play, bool cacheFirst);
 
     // Audio sources.
     QCoro::Task<AudioSource> _buildMainSource(PlayerTrackPayload track);
