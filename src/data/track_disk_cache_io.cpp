@@ -519,6 +519,11 @@ TrackDiskCache::randomCompletePayload(std::optional<QSet<qint64>> allowed, QSet<
     co_return std::nullopt;
 }
 
+bool TrackDiskCache::isDownloading(qint64 id) const {
+    const std::shared_ptr<Download> download = _inFlight.value(id);
+    return download && !download->isOver;
+}
+
 QCoro::Task<QList<qint64>> TrackDiskCache::missingTracks(QList<qint64> wanted) {
     _initialize();
     wanted.removeIf([this](qint64 id) { return _isComplete(id); });

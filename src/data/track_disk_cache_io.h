@@ -63,6 +63,8 @@ public:
     QCoro::Task<std::optional<PlayerTrackPayload>> randomCompletePayload(std::optional<QSet<qint64>> allowed,
                                                                          QSet<qint64> excluded,
                                                                          QSet<qint64> preferNot = {});
+    // The track's download runs now.
+    bool isDownloading(qint64 id) const;
     // Those of `wanted` that are not complete in the cache, in their order.
     QCoro::Task<QList<qint64>> missingTracks(QList<qint64> wanted);
     // Whether one more complete track would leave every track of `kept` in the cache: the cache

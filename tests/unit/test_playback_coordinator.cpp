@@ -1019,12 +1019,17 @@ private slots:
     // link the venue was silent meanwhile. The next track now plays from its stream.
     void theNextTrackNeverWaitsForItsDownload_data() {
         QTest::addColumn<bool>("skip"); // false: the track ends
-        QTest::newRow("a skip") << true;
-        QTest::newRow("a track end") << false;
+        QTest::addColumn<bool>("cachedOther");
+        QTest::newRow("a skip: the stream") << true << false;
+        QTest::newRow("a skip, another track cached: still the stream") << true << true;
+        QTest::newRow("a track end: the stream") << false << false;
+        // The download had the whole track's time: storage that slow cannot stream it either.
+        QTest::newRow("a track end, another track cached: the cached one") << false << true;
     }
 
     void theNextTrackNeverWaitsForItsDownload() {
         QFETCH(bool, skip);
+        QFETCH(bool, cachedOther);
         LoopbackHttpServer storage;
         LoopbackHttpServer::Reply slow;
         slow.body = QByteArray(70000, 'a');
@@ -1037,6 +1042,9 @@ private slots:
             return started == 1 ? std::optional(next) : std::nullopt;
         };
         bootAndPrepare();
+        if (cachedOther) {
+            cacheTrack(remoteTrack(5));
+        }
         startPlaying();
         QTRY_COMPARE(storage.requestsTo(QStringLiteral("/audio/2.mp3")).size(), 1);
 
@@ -1046,9 +1054,13 @@ private slots:
             _player->finishTrack();
         }
 
-        QTRY_COMPARE_WITH_TIMEOUT(_coordinator->currentTrackId(), 2, 3000);
+        const qint64 expected = !skip && cachedOther ? 5 : 2;
+        QTRY_COMPARE_WITH_TIMEOUT(_coordinator->currentTrackId(), expected, 3000);
         QTRY_VERIFY(_player->playing());
-        QCOMPARE(_player->loads.last().uri, QUrl(next.url));
+        QCOMPARE(_player->loads.last().uri.isLocalFile(), expected == 5);
+        if (expected == 2) {
+            QCOMPARE(_player->loads.last().uri, QUrl(next.url));
+        }
         QVERIFY(!_log->contains(QStringLiteral("cache download done · id=2")));
     }
 

@@ -904,9 +904,22 @@ QCoro::Task<void> PlaybackCoordinator::_moveOn(bool play, bool cacheFirst) {
 
     // The ended track may play again when it is the only one there is.
     const quint64 load = _loadCount;
-    const std::optional<PlayerTrackPayload> candidate = co_await _chooseNextTrack(true);
+    std::optional<PlayerTrackPayload> candidate = co_await _chooseNextTrack(true);
     if (!guard || load != _loadCount) {
         co_return; // a stop or another track came meanwhile
+    }
+    // Its download had a whole track's time and still runs: the storage is slower than the
+    // music, and its stream would be too. A cached track plays instead.
+    if (candidate && _currentTrackId && _diskCache.isDownloading(candidate->id)) {
+        const QSet<qint64> excluded{*_currentTrackId, candidate->id};
+        const std::optional<PlayerTrackPayload> cached = co_await _randomCachedTrack(excluded);
+        if (!guard || load != _loadCount) {
+            co_return;
+        }
+        if (cached) {
+            AppDebug::logPlayer(QStringLiteral("⏭️ #%1 still downloads · from the cache meanwhile").arg(candidate->id));
+            candidate = cached;
+        }
     }
     if (!candidate) {
         AppDebug::logPlayer(QStringLiteral("⏭️ no next track available"));
