@@ -94,7 +94,11 @@ private slots:
         const SinkSampler::Silence silence = _sink.longestSilence(*first, *first + 3000);
         QVERIFY(silence.heardSound);
         qInfo("longest silence %lld ms", silence.longestMs);
-        QVERIFY2(std::abs(silence.longestMs - silenceMs) <= 100,
+        // Without a gap, the sound server itself now and then drops a tenth of a second or so
+        // (seen: 140 ms on this shared machine); what this row tells apart is quiet music from a
+        // 1.5 s silence.
+        const qint64 tolerance = silenceMs == 0 ? 400 : 100;
+        QVERIFY2(std::abs(silence.longestMs - silenceMs) <= tolerance,
                  qPrintable(QStringLiteral("measured %1 ms").arg(silence.longestMs)));
         QVERIFY(_sink.lagMs() < 500);
     }
