@@ -35,28 +35,6 @@ constexpr int kSettleMs = 2000;
 constexpr int kWindows = 6;
 constexpr double kTargetRatio = 1.5;
 
-// A track of the venue's playlist long enough for the run, MP3 if there is one (a decoder with
-// real work), otherwise the longest.
-std::optional<PlayerTrackPayload> trackToPlay(PlayerRepositoryImpl &repository, qint64 minimumSeconds) {
-    const InitResponse init = runTask(repository.init());
-    std::optional<PlayerTrackPayload> chosen;
-    const auto isMp3 = [](const PlayerTrackPayload &track) {
-        return QUrl(track.url).path().endsWith(QLatin1String(".mp3"));
-    };
-    for (const PlaylistTrackSummary &row :
-         init.playlist ? init.playlist->tracks : QList<PlaylistTrackSummary>()) {
-        if (!row.isReady || row.durationSeconds.value_or(0) < minimumSeconds) {
-            continue;
-        }
-        const PlayerTrackPayload track = runTask(repository.trackPlayback(row.id)).track;
-        if (!chosen || (isMp3(track) && !isMp3(*chosen)) ||
-            (isMp3(track) == isMp3(*chosen) && track.durationSeconds > chosen->durationSeconds)) {
-            chosen = track;
-        }
-    }
-    return chosen;
-}
-
 // CPU seconds per kPlayMs of play: kPlayMs is played in kWindows windows after kSettleMs, and the
 // quietest window, scaled up, stands for the whole (a shared machine disturbs some windows; the
 // quietest one shows what the playing itself costs). -1 when playback stops.

@@ -128,4 +128,26 @@ private:
     QProcess _server;
 };
 
+// A track of the venue's playlist long enough for the run, MP3 if there is one (a decoder with
+// real work), otherwise the longest.
+inline std::optional<PlayerTrackPayload> trackToPlay(PlayerRepositoryImpl &repository, qint64 minimumSeconds) {
+    const InitResponse init = test_support::runTask(repository.init());
+    std::optional<PlayerTrackPayload> chosen;
+    const auto isMp3 = [](const PlayerTrackPayload &track) {
+        return QUrl(track.url).path().endsWith(QLatin1String(".mp3"));
+    };
+    for (const PlaylistTrackSummary &row :
+         init.playlist ? init.playlist->tracks : QList<PlaylistTrackSummary>()) {
+        if (!row.isReady || row.durationSeconds.value_or(0) < minimumSeconds) {
+            continue;
+        }
+        const PlayerTrackPayload track = test_support::runTask(repository.trackPlayback(row.id)).track;
+        if (!chosen || (isMp3(track) && !isMp3(*chosen)) ||
+            (isMp3(track) == isMp3(*chosen) && track.durationSeconds > chosen->durationSeconds)) {
+            chosen = track;
+        }
+    }
+    return chosen;
+}
+
 } // namespace player_bench

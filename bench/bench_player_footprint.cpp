@@ -1,0 +1,376 @@
+// Memory and CPU of the whole player as a venue runs it, against the toolkit's floor, in one run.
+// A real orvanta-devserver serves the demo venue, whose playlist is cut down to its longest MP3
+// track, so that both sides decode the same file:
+//   the app      the release binary as a separate process, signed in as the demo player through
+//                its stored sign-in, booting into playback as after a restart;
+//   the floor    this binary with --floor: a bare Qt Quick window and a QMediaPlayer streaming the
+//                same presigned URL.
+// Each is a fresh process, alternating, three times. Proportional set size (PSS) is read from
+// /proc at 20 s after the launch, CPU time (user + system, every thread) at 40 s; the medians count.
+// Windows go to a private Xvfb display when Xvfb is installed and no display is set, else
+// offscreen; audio to the machine's sound server or a private PulseAudio null sink. The sign-in is
+// kept in the Secret Service when a session bus has one (run under tests/support/run_isolated.sh
+// --keyring, as bench/run does), as on a venue's machine.
+//   bench_player_footprint                 runs both and prints the ratios and where the memory goes
+//   bench_player_footprint --floor <url>   the floor alone; prints "playing" once it plays
+
+#include "data/app_role_store.h"
+#include "data/player_playing_store.h"
+#include "data/server_session_store.h"
+#include "data/token_store.h"
+#include "devserver_fixture.h"
+#include "player_bench.h"
+#include "presentation/audio/qt_audio_player.h"
+
+#include <QAudioOutput>
+#include <QGuiApplication>
+#include <QJsonObject>
+#include <QMediaPlayer>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QStandardPaths>
+
+#include <csignal>
+#include <map>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+using namespace player_bench;
+using test_support::runTask;
+
+namespace {
+
+constexpr int kRepetitions = 3;
+constexpr int kPssAtMs = 20000;
+constexpr int kCpuAtMs = 40000;
+constexpr double kPssTarget = 1.25;
+constexpr double kCpuTarget = 1.5;
+
+int runFloor(const QString &url) {
+    QQmlApplicationEngine engine;
+    engine.loadData("import QtQuick\nWindow { width: 1000; height: 720; visible: true; color: \"white\" }");
+    if (engine.rootObjects().isEmpty()) {
+        return 1;
+    }
+    QMediaPlayer player;
+    QAudioOutput output;
+    player.setAudioOutput(&output);
+    QObject::connect(&player, &QMediaPlayer::playbackStateChanged, [](QMediaPlayer::PlaybackState state) {
+        std::printf("%s\n", state == QMediaPlayer::PlayingState ? "playing" : "not playing");
+        std::fflush(stdout);
+    });
+    player.setSource(QUrl(url));
+    player.play();
+    return QGuiApplication::exec();
+}
+
+// A private X display for the children, so that both draw through a real window system.
+class PrivateDisplay {
+public:
+    PrivateDisplay() {
+        if (!qEnvironmentVariableIsEmpty("DISPLAY") || QStandardPaths::findExecutable("Xvfb").isEmpty()) {
+            return;
+        }
+        for (int number = 91; number < 120 && _name.isEmpty(); ++number) {
+            if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number))) {
+                continue;
+            }
+            _server.start(QStringLiteral("Xvfb"), {QStringLiteral(":%1").arg(number), "-screen", "0",
+                                                   "1280x1024x24", "-nolisten", "tcp"});
+            if (spinUntil([number] { return QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)); },
+                          5000)) {
+                _name = QStringLiteral(":%1").arg(number);
+            } else {
+                _server.kill();
+                _server.waitForFinished();
+            }
+        }
+    }
+    ~PrivateDisplay() {
+        _server.terminate();
+        _server.waitForFinished(3000);
+    }
+    // Empty when the children go offscreen (or to the display already set).
+    QString name() const { return _name; }
+
+private:
+    QProcess _server;
+    QString _name;
+};
+
+long pssKb(qint64 pid) {
+    QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+    if (!rollup.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray &line : rollup.readAll().split('\n')) {
+        if (line.startsWith("Pss:")) {
+            return line.mid(4).trimmed().split(' ').first().toLong();
+        }
+    }
+    return -1;
+}
+
+double processCpuSeconds(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    // The fields after the command's closing parenthesis; utime and stime are the 12th and 13th.
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    return double(fields.value(11).toLongLong() + fields.value(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
+}
+
+// PSS in KiB by what is mapped: a library or file by its name, anonymous memory (the malloc arenas,
+// software-rendered textures) as "[anonymous]", the main heap as "[heap]".
+std::map<QString, long> pssByMapping(qint64 pid) {
+    std::map<QString, long> groups;
+    QFile smaps(QStringLiteral("/proc/%1/smaps").arg(pid));
+    if (!smaps.open(QIODevice::ReadOnly)) {
+        return groups;
+    }
+    QString current;
+    for (const QByteArray &line : smaps.readAll().split('\n')) {
+        if (line.isEmpty()) {
+            continue;
+        }
+        if (!std::isupper(static_cast<unsigned char>(line.at(0))) || !line.contains(':') ||
+            line.indexOf(':') > line.indexOf(' ')) {
+            // A mapping's first line: address perms offset device inode [path].
+            const QList<QByteArray> parts = line.simplified().split(' ');
+            const QString path = parts.size() > 5 ? QString::fromUtf8(parts.mid(5).join(' ')) : QString();
+            current = path.isEmpty() ? QStringLiteral("[anonymous]") : path.section(QLatin1Char('/'), -1);
+        } else if (line.startsWith("Pss:")) {
+            groups[current] += line.mid(4).trimmed().split(' ').first().toLong();
+        }
+    }
+    return groups;
+}
+
+struct Sample {
+    long pssKb = -1;
+    double cpuSeconds = -1;
+    std::map<QString, long> mappings;
+};
+
+class Venue {
+public:
+    bool start() {
+        QString error;
+        if (!_server.start(&error)) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return false;
+        }
+        _profile = devServerProfile(_server.origin(), _server.realtimePort());
+        _player = std::make_unique<SignedIn>(_profile, LoginAppRole::Player, QStringLiteral("demo-player"),
+                                             QStringLiteral("player-demo"));
+        return true;
+    }
+
+    // Leaves only the track to play (an MP3 if one is long enough) enabled in the venue's playlist.
+    std::optional<PlayerTrackPayload> keepOnlyTrackFor(qint64 seconds) {
+        const InitResponse init = runTask(_player->repository.init());
+        if (!init.playlist || !init.playlist->id) {
+            return std::nullopt;
+        }
+        _track = trackToPlay(_player->repository, seconds);
+        if (!_track) {
+            return std::nullopt;
+        }
+        SignedIn manager(_profile, LoginAppRole::Controller, QStringLiteral("demo-manager"),
+                         QStringLiteral("manager-demo"));
+        for (const PlaylistTrackSummary &row : init.playlist->tracks) {
+            if (row.id != _track->id) {
+                runTask(manager.repository.disablePlaylistTrack(*init.playlist->id, row.id));
+            }
+        }
+        return _track;
+    }
+
+    // The sign-in where the app reads it on start, and the wish to play that a restart honours.
+    bool storeSignIn() {
+        const std::optional<QString> token = runTask(_player->api.tokenStore().read());
+        ProtectedTokenStore keyring;
+        runTask(keyring.write(token.value_or(QString())));
+        if (keyring.usesMemoryFallback()) {
+            std::fprintf(stderr, "no Secret Service: run under tests/support/run_isolated.sh --keyring\n");
+            return false;
+        }
+        AppRoleStore::write(QStringLiteral("player"));
+        ServerSessionStore::save(_profile);
+        PlayerPlayingStore::write(true);
+        spinFor(200); // the preference store saves on a later turn of the event loop
+        return true;
+    }
+
+    // Whether the service has heard the player play the chosen track.
+    bool reportsPlaying() {
+        const std::optional<QJsonObject> state = runTask(_player->repository.fetchRemoteState());
+        return state && state->value(QStringLiteral("is_playing")).toBool() &&
+               state->value(QStringLiteral("current_track_id")).toInteger() == _track->id;
+    }
+
+    void stop() { _server.stop(); }
+
+private:
+    DevServerProcess _server;
+    AppServerProfile _profile;
+    std::unique_ptr<SignedIn> _player;
+    std::optional<PlayerTrackPayload> _track;
+};
+
+// One fresh process of `program`, measured; nothing when it did not play at both moments.
+std::optional<Sample> measure(const QString &program, const QStringList &arguments,
+                              const QProcessEnvironment &environment,
+                              const std::function<bool(QProcess &)> &playing) {
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    // ORVANTA_BENCH_LOGS=<folder> keeps each child's log there.
+    const QString logs = qEnvironmentVariable("ORVANTA_BENCH_LOGS");
+    static int launches = 0;
+    child.setStandardErrorFile(logs.isEmpty() ? QProcess::nullDevice()
+                                              : QDir(logs).filePath(QStringLiteral("child-%1.log").arg(++launches)));
+    child.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    QElapsedTimer clock;
+    clock.start();
+    child.start(program, arguments);
+    if (!child.waitForStarted(10000)) {
+        return std::nullopt;
+    }
+    const qint64 pid = child.processId();
+    Sample sample;
+    spinFor(kPssAtMs - int(clock.elapsed()));
+    if (!playing(child)) {
+        child.kill();
+        child.waitForFinished();
+        return std::nullopt;
+    }
+    sample.pssKb = pssKb(pid);
+    sample.mappings = pssByMapping(pid);
+    spinFor(kCpuAtMs - int(clock.elapsed()));
+    sample.cpuSeconds = processCpuSeconds(pid);
+    const bool stillPlaying = playing(child);
+    child.kill();
+    child.waitForFinished();
+    return stillPlaying ? std::optional(sample) : std::nullopt;
+}
+
+template <typename T>
+T median(std::vector<T> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The mappings where the app holds most beyond the floor, from the median run of each.
+void printBreakdown(const Sample &app, const Sample &floor) {
+    std::vector<std::pair<long, QString>> extra;
+    std::map<QString, long> all = app.mappings;
+    for (const auto &[name, kb] : floor.mappings) {
+        all.try_emplace(name, 0);
+    }
+    for (const auto &[name, kb] : all) {
+        const auto inFloor = floor.mappings.find(name);
+        extra.emplace_back(kb - (inFloor == floor.mappings.end() ? 0 : inFloor->second), name);
+    }
+    std::sort(extra.begin(), extra.end(), std::greater<>());
+    std::printf("  where the app's PSS goes beyond the floor's (KiB: app, floor, difference):\n");
+    long shown = 0;
+    for (size_t i = 0; i < extra.size() && i < 14; ++i) {
+        const QString &name = extra[i].second;
+        const long inApp = app.mappings.count(name) ? app.mappings.at(name) : 0;
+        const long inFloor = floor.mappings.count(name) ? floor.mappings.at(name) : 0;
+        std::printf("    %-36s %8ld %8ld %+8ld\n", qPrintable(name), inApp, inFloor, extra[i].first);
+        shown += extra[i].first;
+    }
+    std::printf("    %-36s %8s %8s %+8ld\n", "(the rest)", "", "", app.pssKb - floor.pssKb - shown);
+}
+
+int drive() {
+    PrivateNullSink sound;
+    PrivateDisplay display;
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
+    qputenv("XDG_STATE_HOME", home.filePath(QStringLiteral("state")).toUtf8());
+
+    Venue venue;
+    if (!venue.start()) {
+        return 2;
+    }
+    const std::optional<PlayerTrackPayload> track = venue.keepOnlyTrackFor(kCpuAtMs / 1000 + 10);
+    if (!track || !venue.storeSignIn()) {
+        std::fprintf(stderr, "the venue has no MP3 track long enough, or the sign-in could not be stored\n");
+        return 2;
+    }
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!display.name().isEmpty()) {
+        environment.insert(QStringLiteral("DISPLAY"), display.name());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    } else if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    }
+    const QString appProgram = QStringLiteral(ORVANTA_APP_PATH);
+    const auto appPlays = [&venue](QProcess &child) {
+        return child.state() == QProcess::Running && venue.reportsPlaying();
+    };
+    // The floor says what its player does on its standard output; the last word counts.
+    const auto floorPlays = [](QProcess &child) {
+        const QList<QByteArray> lines = child.readAllStandardOutput().trimmed().split('\n');
+        const bool said = child.property("playing").toBool();
+        child.setProperty("playing", lines.last().isEmpty() ? said : lines.last() == "playing");
+        return child.state() == QProcess::Running && child.property("playing").toBool();
+    };
+    std::vector<Sample> apps, floors;
+    for (int round = 0; round < kRepetitions; ++round) {
+        // Every run of the app starts with an empty track cache, as the floor starts with nothing.
+        QDir(home.filePath(QStringLiteral("data"))).removeRecursively();
+        const auto app = measure(appProgram, {}, environment, appPlays);
+        const auto floor = measure(QCoreApplication::applicationFilePath(), {QStringLiteral("--floor"), track->url},
+                                   environment, floorPlays);
+        if (!app || !floor) {
+            std::fprintf(stderr, "round %d: %s did not play through\n", round + 1, app ? "the floor" : "the app");
+            return 2;
+        }
+        apps.push_back(*app);
+        floors.push_back(*floor);
+    }
+    venue.stop();
+
+    const auto byPss = [](const Sample &a, const Sample &b) { return a.pssKb < b.pssKb; };
+    std::sort(apps.begin(), apps.end(), byPss);
+    std::sort(floors.begin(), floors.end(), byPss);
+    const auto cpuOf = [](const std::vector<Sample> &samples) {
+        std::vector<double> seconds;
+        for (const Sample &sample : samples) {
+            seconds.push_back(sample.cpuSeconds);
+        }
+        return median(seconds);
+    };
+    const Sample &app = apps[apps.size() / 2];
+    const Sample &floor = floors[floors.size() / 2];
+    std::printf("player footprint: \"%s\" (%s) over %s, medians of %d alternating runs of each\n",
+                qPrintable(track->title), qPrintable(QUrl(track->url).fileName()),
+                display.name().isEmpty() ? "the offscreen platform" : "a private Xvfb display", kRepetitions);
+    const bool pssMet = reportRatio("player PSS at 20 s (KiB)", double(app.pssKb), double(floor.pssKb), "KiB",
+                                    kPssTarget);
+    const bool cpuMet = reportRatio("player CPU time in 40 s", cpuOf(apps), cpuOf(floors), "s", kCpuTarget);
+    printBreakdown(app, floor);
+    return pssMet && cpuMet ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    if (argc > 2 && QByteArray(argv[1]) == "--floor") {
+        QtAudioPlayer::selectMediaBackend();
+        QGuiApplication app(argc, argv);
+        return runFloor(QString::fromUtf8(argv[2]));
+    }
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Orvanta"));
+    QCoreApplication::setApplicationName(QStringLiteral("Orvanta"));
+    qInstallMessageHandler(&dropLog);
+    return drive();
+}
