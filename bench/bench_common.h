@@ -5,7 +5,10 @@
 #include <QString>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <map>
+#include <vector>
 
 // Runs `floor` and `measured` alternately `rounds` times and keeps the fastest run of each, in
 // microseconds. Alternating exposes both to the same load on a shared machine; the fastest run
@@ -51,4 +54,58 @@ inline long residentKb() {
         }
     }
     return -1;
+}
+
+// Memory of a process in KiB by what is mapped, summing one field of /proc/<pid>/smaps ("Pss:" or
+// "Rss:"): a library or file by its name, anonymous memory (the malloc arenas, software-rendered
+// textures, JIT code) as "[anonymous]", the main heap as "[heap]". `pid` 0 reads this process.
+inline std::map<QString, long> memoryByMapping(qint64 pid, const QByteArray &field) {
+    std::map<QString, long> groups;
+    QFile smaps(pid ? QStringLiteral("/proc/%1/smaps").arg(pid) : QStringLiteral("/proc/self/smaps"));
+    if (!smaps.open(QIODevice::ReadOnly)) {
+        return groups;
+    }
+    QString current;
+    for (const QByteArray &line : smaps.readAll().split('\n')) {
+        const qsizetype colon = line.indexOf(':');
+        const bool isField = !line.isEmpty() && std::isupper(static_cast<unsigned char>(line.at(0))) &&
+                             colon > 0 && (line.indexOf(' ') < 0 || colon < line.indexOf(' '));
+        if (line.isEmpty()) {
+            continue;
+        }
+        if (!isField) {
+            // A mapping's first line: address perms offset device inode [path].
+            const QList<QByteArray> parts = line.simplified().split(' ');
+            const QString path = parts.size() > 5 ? QString::fromUtf8(parts.mid(5).join(' ')) : QString();
+            current = path.isEmpty() ? QStringLiteral("[anonymous]") : path.section(QLatin1Char('/'), -1);
+        } else if (line.startsWith(field)) {
+            groups[current] += line.mid(field.size()).trimmed().split(' ').first().toLong();
+        }
+    }
+    return groups;
+}
+
+// The mappings where `measured` holds most beyond `floor`, largest first, and the rest together.
+inline void printBreakdown(const char *what, const std::map<QString, long> &measured,
+                           const std::map<QString, long> &floor, long totalDifference, size_t rows = 14) {
+    const auto kbIn = [](const std::map<QString, long> &groups, const QString &name) {
+        const auto found = groups.find(name);
+        return found == groups.end() ? 0L : found->second;
+    };
+    std::map<QString, long> names = measured;
+    names.insert(floor.begin(), floor.end());
+    std::vector<std::pair<long, QString>> extra;
+    for (const auto &entry : names) {
+        extra.emplace_back(kbIn(measured, entry.first) - kbIn(floor, entry.first), entry.first);
+    }
+    std::sort(extra.begin(), extra.end(), std::greater<>());
+    std::printf("  where the %s goes beyond the floor's (KiB: measured, floor, difference):\n", what);
+    long shown = 0;
+    for (size_t i = 0; i < extra.size() && i < rows; ++i) {
+        const QString &name = extra[i].second;
+        std::printf("    %-42s %8ld %8ld %+8ld\n", qPrintable(name), kbIn(measured, name), kbIn(floor, name),
+                    extra[i].first);
+        shown += extra[i].first;
+    }
+    std::printf("    %-42s %8s %8s %+8ld\n", "(the rest)", "", "", totalDifference - shown);
 }

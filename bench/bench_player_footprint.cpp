@@ -122,32 +122,6 @@ double processCpuSeconds(qint64 pid) {
     return double(fields.value(11).toLongLong() + fields.value(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
 }
 
-// PSS in KiB by what is mapped: a library or file by its name, anonymous memory (the malloc arenas,
-// software-rendered textures) as "[anonymous]", the main heap as "[heap]".
-std::map<QString, long> pssByMapping(qint64 pid) {
-    std::map<QString, long> groups;
-    QFile smaps(QStringLiteral("/proc/%1/smaps").arg(pid));
-    if (!smaps.open(QIODevice::ReadOnly)) {
-        return groups;
-    }
-    QString current;
-    for (const QByteArray &line : smaps.readAll().split('\n')) {
-        if (line.isEmpty()) {
-            continue;
-        }
-        if (!std::isupper(static_cast<unsigned char>(line.at(0))) || !line.contains(':') ||
-            line.indexOf(':') > line.indexOf(' ')) {
-            // A mapping's first line: address perms offset device inode [path].
-            const QList<QByteArray> parts = line.simplified().split(' ');
-            const QString path = parts.size() > 5 ? QString::fromUtf8(parts.mid(5).join(' ')) : QString();
-            current = path.isEmpty() ? QStringLiteral("[anonymous]") : path.section(QLatin1Char('/'), -1);
-        } else if (line.startsWith("Pss:")) {
-            groups[current] += line.mid(4).trimmed().split(' ').first().toLong();
-        }
-    }
-    return groups;
-}
-
 struct Sample {
     long pssKb = -1;
     double cpuSeconds = -1;
@@ -247,7 +221,7 @@ std::optional<Sample> measure(const QString &program, const QStringList &argumen
         return std::nullopt;
     }
     sample.pssKb = pssKb(pid);
-    sample.mappings = pssByMapping(pid);
+    sample.mappings = memoryByMapping(pid, "Pss:");
     spinFor(kCpuAtMs - int(clock.elapsed()));
     sample.cpuSeconds = processCpuSeconds(pid);
     const bool stillPlaying = playing(child);
@@ -260,30 +234,6 @@ template <typename T>
 T median(std::vector<T> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
-}
-
-// The mappings where the app holds most beyond the floor, from the median run of each.
-void printBreakdown(const Sample &app, const Sample &floor) {
-    std::vector<std::pair<long, QString>> extra;
-    std::map<QString, long> all = app.mappings;
-    for (const auto &[name, kb] : floor.mappings) {
-        all.try_emplace(name, 0);
-    }
-    for (const auto &[name, kb] : all) {
-        const auto inFloor = floor.mappings.find(name);
-        extra.emplace_back(kb - (inFloor == floor.mappings.end() ? 0 : inFloor->second), name);
-    }
-    std::sort(extra.begin(), extra.end(), std::greater<>());
-    std::printf("  where the app's PSS goes beyond the floor's (KiB: app, floor, difference):\n");
-    long shown = 0;
-    for (size_t i = 0; i < extra.size() && i < 14; ++i) {
-        const QString &name = extra[i].second;
-        const long inApp = app.mappings.count(name) ? app.mappings.at(name) : 0;
-        const long inFloor = floor.mappings.count(name) ? floor.mappings.at(name) : 0;
-        std::printf("    %-36s %8ld %8ld %+8ld\n", qPrintable(name), inApp, inFloor, extra[i].first);
-        shown += extra[i].first;
-    }
-    std::printf("    %-36s %8s %8s %+8ld\n", "(the rest)", "", "", app.pssKb - floor.pssKb - shown);
 }
 
 int drive() {
@@ -356,7 +306,7 @@ int drive() {
     const bool pssMet = reportRatio("player PSS at 20 s (KiB)", double(app.pssKb), double(floor.pssKb), "KiB",
                                     kPssTarget);
     const bool cpuMet = reportRatio("player CPU time in 40 s", cpuOf(apps), cpuOf(floors), "s", kCpuTarget);
-    printBreakdown(app, floor);
+    printBreakdown("PSS", app.mappings, floor.mappings, app.pssKb - floor.pssKb);
     return pssMet && cpuMet ? 0 : 1;
 }
 

@@ -1,10 +1,11 @@
 // Cold start of the app to the first frame of the login screen, and resident memory at that
-// moment, against a bare Qt Quick window of the same size (the floor), in the same run.
-//   bench_shell_startup            runs both many times as fresh processes and prints the ratios
-//   bench_shell_startup --bare     one bare window; prints "frame-ms=<n> rss-kb=<n>" at its first frame
-//   bench_shell_startup --app      the app's start-up, the same line at the login screen's first frame
-//   bench_shell_startup --controls a Quick Controls window in the Material style with a text field
-//                                  and a button: what the style alone costs, printed for reference
+// moment, against the floor of an app built on the Material style: a Quick Controls window with a
+// text field and a button, in the same run. A bare Qt Quick window is measured too, for reference.
+//   bench_shell_startup            runs them many times as fresh processes and prints the ratios
+//   bench_shell_startup --bare     one bare window; prints "frame-ms=<n> rss-kb=<n>" at its first
+//                                  frame, then its resident memory by mapping ("map <KiB> <name>")
+//   bench_shell_startup --app      the app's start-up, the same at the login screen's first frame
+//   bench_shell_startup --controls the Material window, the same
 
 #include "bench_common.h"
 #include "core/detached_task.h"
@@ -12,6 +13,7 @@
 #include "data/app_server_directory.h"
 #include "desktop_window.h"
 #include "orvanta_app.h"
+#include "rendering_backend.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -30,12 +32,15 @@ Q_IMPORT_QML_PLUGIN(OrvantaPlugin)
 
 namespace {
 
-constexpr double kTimeTarget = 1.5;
-constexpr double kMemoryTarget = 1.3;
+constexpr double kTimeTarget = 1.3;
+constexpr double kMemoryTarget = 1.15;
 constexpr int kRuns = 9;
 
 void reportAndQuit(const QElapsedTimer &clock) {
     std::printf("frame-ms=%lld rss-kb=%ld\n", static_cast<long long>(clock.elapsed()), residentKb());
+    for (const auto &[name, kb] : memoryByMapping(0, "Rss:")) {
+        std::printf("map %ld %s\n", kb, qPrintable(name));
+    }
     std::fflush(stdout);
     QCoreApplication::exit(0);
 }
@@ -67,6 +72,7 @@ int runControls(QElapsedTimer &clock) {
 
 // The start-up of main(), step for step.
 int runApp(QElapsedTimer &clock) {
+    chooseRenderingBackend();
     QQuickStyle::setStyle(QStringLiteral("Material"));
     // Declared first so that it outlives the shell, whose root screen holds on to it.
     std::unique_ptr<ApiClient> api;
@@ -97,6 +103,7 @@ int runApp(QElapsedTimer &clock) {
 struct Sample {
     double ms;
     double rssKb;
+    std::map<QString, long> mappings;
 };
 
 // One fresh process; its time is taken from outside, from launch to the reported frame.
@@ -113,10 +120,17 @@ std::optional<Sample> measure(const QString &mode, const QProcessEnvironment &en
         return std::nullopt;
     }
     const double ms = clock.nsecsElapsed() / 1e6;
-    const QByteArray line = child.readLine().trimmed();
     child.waitForFinished(10000);
-    const long rss = line.mid(line.indexOf("rss-kb=") + 7).toLong();
-    return Sample{ms, double(rss)};
+    const QList<QByteArray> lines = child.readAllStandardOutput().split('\n');
+    const QByteArray &first = lines.first();
+    Sample sample{ms, double(first.mid(first.indexOf("rss-kb=") + 7).toLong()), {}};
+    for (const QByteArray &line : lines.mid(1)) {
+        const QList<QByteArray> parts = line.split(' ');
+        if (parts.size() >= 3 && parts.first() == "map") {
+            sample.mappings[QString::fromUtf8(line.mid(parts[0].size() + parts[1].size() + 2))] = parts[1].toLong();
+        }
+    }
+    return sample;
 }
 
 double median(QList<double> values) {
@@ -133,41 +147,47 @@ int drive() {
     environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
     environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("orvanta*=false"));
 
-    QList<double> bareMs, appMs, bareKb, appKb, controlsMs, controlsKb;
+    QList<Sample> bare, app, controls;
     for (int run = 0; run < kRuns; ++run) {
-        // Alternating, so that a slow moment of the machine hits both alike.
-        const auto bare = measure(QStringLiteral("--bare"), environment);
-        const auto app = measure(QStringLiteral("--app"), environment);
-        const auto controls = measure(QStringLiteral("--controls"), environment);
-        if (!bare || !app || !controls) {
+        // Alternating, so that a slow moment of the machine hits all alike.
+        const auto bareRun = measure(QStringLiteral("--bare"), environment);
+        const auto appRun = measure(QStringLiteral("--app"), environment);
+        const auto controlsRun = measure(QStringLiteral("--controls"), environment);
+        if (!bareRun || !appRun || !controlsRun) {
             std::fprintf(stderr, "a run did not reach its first frame\n");
             return 2;
         }
-        bareMs << bare->ms;
-        appMs << app->ms;
-        bareKb << bare->rssKb;
-        appKb << app->rssKb;
-        controlsMs << controls->ms;
-        controlsKb << controls->rssKb;
+        bare << *bareRun;
+        app << *appRun;
+        controls << *controlsRun;
     }
-    const double timeRatio = median(appMs) / median(bareMs);
-    const double memoryRatio = median(appKb) / median(bareKb);
-    std::printf(
-        "shell start-up, median of %d cold starts each (offscreen unless QT_QPA_PLATFORM says otherwise)\n",
-        kRuns);
-    std::printf("  bare Qt Quick window: %.0f ms to first frame, %.0f KiB resident\n", median(bareMs),
-                median(bareKb));
-    std::printf("  app, login screen:    %.0f ms to first frame, %.0f KiB resident\n", median(appMs),
-                median(appKb));
-    std::printf(
-        "  for reference, a Material Quick Controls window: %.0f ms, %.0f KiB (ratios %.2f and %.2f)\n",
-        median(controlsMs), median(controlsKb), median(controlsMs) / median(bareMs),
-        median(controlsKb) / median(bareKb));
-    std::printf("  time ratio   %.2f (target <= %.1f)\n", timeRatio, kTimeTarget);
-    std::printf("  memory ratio %.2f (target <= %.1f)\n", memoryRatio, kMemoryTarget);
-    const bool met = timeRatio <= kTimeTarget && memoryRatio <= kMemoryTarget;
-    std::printf("  %s\n", met ? "within target" : "OVER TARGET");
-    return met ? 0 : 1;
+    const auto medianMs = [](const QList<Sample> &samples) {
+        QList<double> values;
+        for (const Sample &sample : samples) {
+            values << sample.ms;
+        }
+        return median(values);
+    };
+    // The run of median resident memory, whose breakdown is shown.
+    const auto medianByMemory = [](QList<Sample> samples) {
+        std::sort(samples.begin(), samples.end(),
+                  [](const Sample &a, const Sample &b) { return a.rssKb < b.rssKb; });
+        return samples[samples.size() / 2];
+    };
+    const Sample appMemory = medianByMemory(app);
+    const Sample controlsMemory = medianByMemory(controls);
+    std::printf("shell start-up to the sign-in screen's first frame, medians of %d cold starts each (%s);\n"
+                "floor: a Material Quick Controls window with a text field and a button\n",
+                kRuns, qPrintable(environment.value(QStringLiteral("QT_QPA_PLATFORM"))));
+    std::printf("  for reference, a bare Qt Quick window: %.0f ms, %.0f KiB\n", medianMs(bare),
+                medianByMemory(bare).rssKb);
+    const bool timeMet =
+        reportRatio("start-up time to sign-in", medianMs(app), medianMs(controls), "ms", kTimeTarget);
+    const bool memoryMet =
+        reportRatio("start-up resident memory", appMemory.rssKb, controlsMemory.rssKb, "KiB", kMemoryTarget);
+    printBreakdown("app's resident memory", appMemory.mappings, controlsMemory.mappings,
+                   long(appMemory.rssKb - controlsMemory.rssKb));
+    return timeMet && memoryMet ? 0 : 1;
 }
 
 } // namespace

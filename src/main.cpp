@@ -8,6 +8,7 @@
 #include "process/log_file_sink.h"
 #include "process/single_instance.h"
 #include "process/supervisor.h"
+#include "rendering_backend.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -32,6 +33,7 @@ int runApp(int &argc, char **argv, const std::optional<QString> &serverOverride)
     AppDebug::log(QStringLiteral("▶ Orvanta %1 started · pid %2")
                       .arg(appVersion())
                       .arg(QCoreApplication::applicationPid()));
+    AppDebug::log(QStringLiteral("rendering · %1").arg(chooseRenderingBackend()));
     QQuickStyle::setStyle(QStringLiteral("Material"));
 
     // Declared first so that it outlives the shell, whose root screen holds on to it.

@@ -11,6 +11,7 @@
 
 #include <QGuiApplication>
 #include <QLocale>
+#include <QQuickWindow>
 #include <QTimer>
 
 namespace {
@@ -57,6 +58,11 @@ void OrvantaApp::run(ApiClient *api, AppServersCatalog catalog) {
     _catalog = std::move(catalog);
     // The loading frame gets its first frame before the saved choices are applied.
     QTimer::singleShot(0, this, &OrvantaApp::_loadPrefs);
+}
+
+bool OrvantaApp::softwareRendering() {
+    return QQuickWindow::graphicsApi() == QSGRendererInterface::Software ||
+           QQuickWindow::sceneGraphBackend() == QLatin1String("software");
 }
 
 QString OrvantaApp::uiLanguage() const {

@@ -40,6 +40,10 @@ class OrvantaApp : public QObject {
     Q_PROPERTY(AppTheme *theme READ theme CONSTANT)
     Q_PROPERTY(SnackMessages *snacks READ snacks CONSTANT)
     Q_PROPERTY(AutostartSetting *autostart READ autostart CONSTANT)
+    // Whether Qt Quick draws with its software renderer, which draws no shader effects: the
+    // style's shadows (drawn through a layer with a blur shader) must then be turned off, or the
+    // controls under them are not drawn at all.
+    Q_PROPERTY(bool softwareRendering READ softwareRendering CONSTANT)
     Q_PROPERTY(RootScreenState *rootScreen READ rootScreen NOTIFY prefsLoadedChanged)
 
 public:
@@ -65,6 +69,7 @@ public:
     bool rightToLeft() const;
     ThemeMode themeMode() const { return _themeMode; }
     bool prefsLoaded() const { return _prefsLoaded; }
+    static bool softwareRendering();
     AppTheme *theme() { return &_theme; }
     SnackMessages *snacks() { return &_snacks; }
     AutostartSetting *autostart() { return &_autostart; }

@@ -2,6 +2,10 @@
 
 #include "data/token_store.h"
 
+#include <qcoro/qcorotimer.h>
+
+#include <chrono>
+
 // A token store that keeps the token in memory, for tests that do not need the Secret Service.
 class MemoryTokenStore final : public TokenStore {
 public:
@@ -9,6 +13,9 @@ public:
         : _token(std::move(token)) {}
 
     QCoro::Task<std::optional<QString>> read() override {
+        if (_readDelay.count() > 0) {
+            co_await QCoro::sleepFor(_readDelay);
+        }
         if (!_token || _token->trimmed().isEmpty()) {
             co_return std::nullopt;
         }
@@ -27,7 +34,10 @@ public:
     // What the store holds now, and a way to change it behind the client's back.
     const std::optional<QString> &token() const { return _token; }
     void setToken(std::optional<QString> token) { _token = std::move(token); }
+    // A slow protected storage: every read answers this much later.
+    void setReadDelay(std::chrono::milliseconds delay) { _readDelay = delay; }
 
 private:
     std::optional<QString> _token;
+    std::chrono::milliseconds _readDelay{0};
 };

@@ -4,12 +4,15 @@
 #include "data/api_client.h"
 #include "data/server_session_store.h"
 #include "orvanta_app.h"
+#include "rendering_backend.h"
 #include "support/loopback_http_server.h"
 #include "support/memory_token_store.h"
 
 #include "support/task_runner.h"
 
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -198,6 +201,32 @@ private slots:
         QCOMPARE(light.chromeScrim.rgb(), QColor(Qt::white).rgb());
         QCOMPARE(dark.chromeScrim.rgb(), dark.pageBackground.rgb());
         QCOMPARE(dark.chromeScrim.alphaF(), 0.8f);
+    }
+
+    // Only a render node tells of a graphics driver: a firmware frame buffer (card0 alone) or no
+    // DRM folder at all means OpenGL would be a software rasterizer.
+    void aRenderNodeTellsOfAGraphicsDriver_data() {
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<bool>("driver");
+        QTest::newRow("no folder") << QStringList{QStringLiteral("-")} << false;
+        QTest::newRow("empty folder") << QStringList{} << false;
+        QTest::newRow("frame buffer only") << QStringList{QStringLiteral("card0")} << false;
+        QTest::newRow("graphics driver") << QStringList{QStringLiteral("card0"), QStringLiteral("renderD128")}
+                                         << true;
+    }
+    void aRenderNodeTellsOfAGraphicsDriver() {
+        QFETCH(QStringList, entries);
+        QFETCH(bool, driver);
+        QTemporaryDir root;
+        const QString dri = root.filePath(QStringLiteral("dri"));
+        if (entries != QStringList{QStringLiteral("-")}) {
+            QVERIFY(QDir().mkpath(dri));
+            for (const QString &entry : entries) {
+                QFile node(QDir(dri).filePath(entry));
+                QVERIFY(node.open(QIODevice::WriteOnly));
+            }
+        }
+        QCOMPARE(hasRenderNode(dri), driver);
     }
 };
 

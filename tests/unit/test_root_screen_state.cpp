@@ -42,10 +42,24 @@ struct RootFixture {
         api.setActiveServer(catalog.profiles.first());
     }
 
+    // The first screen after the loading one.
+    RootScreenState::Screen firstScreen = RootScreenState::Screen::Loading;
+
     bool start() {
         root = std::make_unique<RootScreenState>(&api, catalog);
         root->start();
-        return QTest::qWaitFor([this] { return root->screen() != RootScreenState::Screen::Loading; });
+        const bool shown =
+            QTest::qWaitFor([this] { return root->screen() != RootScreenState::Screen::Loading; });
+        firstScreen = root->screen();
+        return shown;
+    }
+
+    // Until the restore has read the protected storage and, without a stored role, the server.
+    bool settle(RootScreenState::Screen expected, int initRequests) {
+        return QTest::qWaitFor([&] {
+            return root->screen() == expected &&
+                   server.requestsTo(QStringLiteral("/api/app/init")).size() == initRequests;
+        });
     }
 };
 
@@ -97,6 +111,10 @@ private slots:
             LoopbackHttpServer::Reply{initStatus, initStatus == 200 ? kInitBody : R"({"message":"x"})"});
 
         QVERIFY(fixture.start());
+        // Without a stored role the sign-in screen shows before the stored token is looked for.
+        QCOMPARE(fixture.firstScreen, storedRole.isNull() ? RootScreenState::Screen::Login : screen);
+        QVERIFY(fixture.settle(screen, initRequests));
+        QTest::qWait(50);
 
         QCOMPARE(fixture.root->screen(), screen);
         QCOMPARE(fixture.server.requestsTo(QStringLiteral("/api/app/init")).size(), initRequests);
@@ -123,6 +141,7 @@ private slots:
         fixture.server.on("GET", QStringLiteral("/api/app/init"), LoopbackHttpServer::Reply{401, "{}"});
 
         QVERIFY(fixture.start());
+        QVERIFY(fixture.settle(RootScreenState::Screen::Player, 1));
 
         QCOMPARE(fixture.root->screen(), RootScreenState::Screen::Player);
         QCOMPARE(fixture.server.requestsTo(QStringLiteral("/api/app/init")).size(), 1);
@@ -143,6 +162,26 @@ private slots:
         QVERIFY(fixture.root->loginScreen());
         QVERIFY(!fixture.tokens->token());
         QVERIFY(!AppRoleStore::read());
+    }
+
+    // The stored token is read behind the sign-in screen; a sign-in made meanwhile is not undone
+    // when that read ends.
+    void aSignInWhileTheStoredTokenIsReadWins() {
+        RootFixture fixture(QStringLiteral("old"));
+        fixture.tokens->setReadDelay(std::chrono::milliseconds(400));
+        fixture.server.on("POST", QStringLiteral("/api/auth/login"),
+                          LoopbackHttpServer::Reply{200, R"({"token":"t1","app_role":"controller"})"});
+        fixture.server.on("GET", QStringLiteral("/api/app/init"), LoopbackHttpServer::Reply{200, kInitBody});
+        QVERIFY(fixture.start());
+        QCOMPARE(fixture.root->screen(), RootScreenState::Screen::Login);
+
+        fixture.root->loginScreen()->submit();
+        QTRY_COMPARE(fixture.root->screen(), RootScreenState::Screen::Controller);
+        QTest::qWait(800);
+
+        QCOMPARE(fixture.root->screen(), RootScreenState::Screen::Controller);
+        QVERIFY(fixture.server.requestsTo(QStringLiteral("/api/app/init")).isEmpty());
+        QCOMPARE(AppRoleStore::read().value_or(QString()), QStringLiteral("controller"));
     }
 
     void signInShowsThePageOfTheGrantedRole() {

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Orvanta
 
 // A modal sheet that rises from the bottom of the content column, over a dimmed window.
@@ -10,6 +11,7 @@ Popup {
     property color barrierColor: Qt.rgba(0, 0, 0, 0.54)
     readonly property Item host: Overlay.overlay
 
+    Material.elevation: OrvantaApp.softwareRendering ? 0 : 24
     modal: true
     dim: true
     focus: true

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Orvanta
 
 // A question with the toolkit's Cancel and OK; only OK answers yes (`confirmed`). Dismissing it
@@ -12,6 +13,7 @@ Dialog {
 
     signal confirmed()
 
+    Material.elevation: OrvantaApp.softwareRendering ? 0 : 24
     parent: Overlay.overlay
     anchors.centerIn: parent
     width: 360

@@ -5,6 +5,9 @@ import Orvanta
 
 // A round icon button in one of three looks: "standard" (no container), "tonal" (secondary
 // container) or "filled" (primary). The tooltip doubles as the accessible name.
+// Its background is the style's own without the elevation layer: the button has no shadow, and
+// the layer (an offscreen texture and three blurred shadow passes per button) is drawn for
+// nothing, and not at all by the software renderer.
 RoundButton {
     id: control
 
@@ -32,6 +35,28 @@ RoundButton {
                        : "transparent"
     Material.elevation: 0
     Accessible.name: tooltip
+
+    background: Rectangle {
+        implicitWidth: control.Material.buttonHeight
+        implicitHeight: control.Material.buttonHeight
+        radius: control.radius
+        color: !control.enabled ? control.Material.buttonDisabledColor
+             : control.checked || control.highlighted ? control.Material.highlightedButtonColor
+             : control.Material.buttonColor
+
+        Rectangle {
+            anchors.fill: parent
+            radius: control.radius
+            visible: control.enabled && (control.hovered || control.visualFocus)
+            color: control.Material.rippleColor
+        }
+        Rectangle {
+            anchors.fill: parent
+            radius: control.radius
+            visible: control.down
+            color: control.Material.rippleColor
+        }
+    }
     ToolTip.text: tooltip
     ToolTip.visible: tooltip.length > 0 && hovered
     ToolTip.delay: 600

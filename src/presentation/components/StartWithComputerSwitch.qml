@@ -17,4 +17,7 @@ SwitchDelegate {
     checked: OrvantaApp.autostart.enabled
     onToggled: OrvantaApp.autostart.enabled = checked
     Accessible.name: text
+    // The knob's shadow is a layer with a blur shader, which the software renderer does not draw:
+    // without it the knob is drawn plain.
+    Component.onCompleted: if (OrvantaApp.softwareRendering) indicator.Material.elevation = 0
 }

@@ -3,22 +3,40 @@ import QtQuick.Controls
 import Orvanta
 
 // Sign-in, the player screen or the controller screen, as the root screen's state decides.
+// Each screen's QML is loaded by its file (all views sit in one resource folder) when shown, so that a start does not
+// compile the screens of the other role (and all their sheets) before its first frame.
 Loader {
     id: rootScreen
 
     required property RootScreenState screenState
+    property int shown: -1
 
-    sourceComponent: {
-        switch (screenState.screen) {
-        case RootScreenState.Loading:
-            return loading
-        case RootScreenState.Login:
-            return login
-        case RootScreenState.Player:
-            return player
-        default:
-            return controller
+    function show() {
+        const screen = screenState.screen
+        if (screen === shown) {
+            return
         }
+        shown = screen
+        switch (screen) {
+        case RootScreenState.Loading:
+            sourceComponent = loading
+            break
+        case RootScreenState.Login:
+            setSource(Qt.resolvedUrl("LoginScreen.qml"), { screenState: screenState.loginScreen })
+            break
+        case RootScreenState.Player:
+            setSource(Qt.resolvedUrl("PlayerScreen.qml"), { screenState: screenState.playerScreen })
+            break
+        default:
+            setSource(Qt.resolvedUrl("ControllerScreen.qml"), { screenState: screenState.controllerScreen })
+        }
+    }
+
+    Component.onCompleted: show()
+
+    Connections {
+        target: rootScreen.screenState
+        function onScreenChanged() { rootScreen.show() }
     }
 
     Component {
@@ -27,24 +45,6 @@ Loader {
             BusyIndicator {
                 anchors.centerIn: parent
             }
-        }
-    }
-    Component {
-        id: login
-        LoginScreen {
-            screenState: rootScreen.screenState.loginScreen
-        }
-    }
-    Component {
-        id: player
-        PlayerScreen {
-            screenState: rootScreen.screenState.playerScreen
-        }
-    }
-    Component {
-        id: controller
-        ControllerScreen {
-            screenState: rootScreen.screenState.controllerScreen
         }
     }
 }

@@ -69,38 +69,50 @@ RootScreenState::Screen RootScreenState::screen() const {
 
 QCoro::Task<void> RootScreenState::_hydrate() {
     QPointer<RootScreenState> guard(this);
-    const bool hasToken = co_await _auth.hasToken();
-    if (!guard) {
+    std::optional<QString> role;
+    try {
+        role = AppRoleStore::read();
+    } catch (const std::exception &error) {
+        // A damaged preference file: the user signs in again, which stores the role afresh.
+        AppDebug::log(QStringLiteral("❌ stored role unreadable · %1 · sign-in screen").arg(error.what()));
+        rebuild(false, false, std::nullopt);
         co_return;
     }
-    std::optional<QString> role;
-    if (hasToken) {
-        try {
-            role = AppRoleStore::read();
-        } catch (const std::exception &error) {
-            // A damaged preference file: the user signs in again, which stores the role afresh.
-            AppDebug::log(QStringLiteral("❌ stored role unreadable · %1 · sign-in screen").arg(error.what()));
+    // Every sign-in stores its role and every sign-out removes it: without one, the sign-in screen
+    // shows at once, and the protected storage (a D-Bus round trip and a stack of libraries) is
+    // read behind it, for a token that a start without a stored role may still have kept.
+    const int changesBefore = _signInChanges;
+    if (!role) {
+        rebuild(false, false, std::nullopt);
+    }
+    const bool hasToken = co_await _auth.hasToken();
+    if (!guard || _signInChanges != changesBefore) {
+        co_return;
+    }
+    if (!hasToken) {
+        if (role) {
             rebuild(false, false, std::nullopt);
+        }
+        co_return;
+    }
+    if (!role) {
+        try {
+            const InitResponse init = co_await _playerRepo.init();
+            role = init.appRole;
+            AppRoleStore::write(*role);
+        } catch (...) {
+            // Whatever went wrong, the player page is the safe default; nothing is stored.
+            role = QStringLiteral("player");
+        }
+        if (!guard || _signInChanges != changesBefore) {
             co_return;
         }
-        if (!role) {
-            try {
-                const InitResponse init = co_await _playerRepo.init();
-                role = init.appRole;
-                AppRoleStore::write(*role);
-            } catch (...) {
-                // Whatever went wrong, the player page is the safe default; nothing is stored.
-                role = QStringLiteral("player");
-            }
-            if (!guard) {
-                co_return;
-            }
-        }
     }
-    rebuild(false, hasToken, role);
+    rebuild(false, true, role);
 }
 
 void RootScreenState::_onLoggedIn() {
+    ++_signInChanges;
     // On a later turn, so the login screen ends its own update before it is replaced.
     QTimer::singleShot(
         0, this, [this] { rebuild(false, true, AppRoleStore::read().value_or(QStringLiteral("player"))); });
@@ -108,6 +120,7 @@ void RootScreenState::_onLoggedIn() {
 
 QCoro::Task<void> RootScreenState::_onLoginServerChanged(AppServerProfile profile) {
     QPointer<RootScreenState> guard(this);
+    ++_signInChanges;
     co_await _api->clearToken();
     ServerSessionStore::save(profile);
     _api->setActiveServer(profile);

@@ -72,6 +72,9 @@ private:
     PlayerRepositoryImpl _playerRepo;
     bool _loading = true;
     bool _signedIn = false;
+    // Counts sign-ins and server changes, so that a restore still reading the protected storage
+    // behind the sign-in screen knows that the user went on meanwhile.
+    int _signInChanges = 0;
     std::optional<QString> _appRole;
     LoginScreenState *_loginScreen = nullptr;
     PlayerScreenState::AudioPlayerFactory _makeAudioPlayer;

@@ -140,6 +140,10 @@ Item {
             ComboBox {
                 id: selector
                 objectName: "playlistSelector"
+                // The box and its list are drawn through a layer with a shadow shader, which the
+                // software renderer does not draw: there they are drawn plain.
+                Material.background: OrvantaApp.softwareRendering ? "transparent" : undefined
+                Component.onCompleted: if (OrvantaApp.softwareRendering) popup.background.layer.enabled = false
                 Layout.fillWidth: true
                 Layout.leftMargin: 20
                 Layout.rightMargin: 20

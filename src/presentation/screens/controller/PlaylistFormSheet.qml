@@ -62,6 +62,9 @@ Flickable {
             }
             Switch {
                 objectName: "playlistAutoplaySwitch"
+                // The knob's shadow is a layer with a blur shader, which the software renderer
+                // does not draw: without it the knob is drawn plain.
+                Component.onCompleted: if (OrvantaApp.softwareRendering) indicator.Material.elevation = 0
                 scale: 0.8
                 checked: content.form ? content.form.useInAutoPlayback : false
                 Accessible.name: qsTrId("controllerPlaylistUseAuto")

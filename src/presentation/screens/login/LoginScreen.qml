@@ -41,6 +41,7 @@ Page {
                         Menu {
                             id: serverMenu
                             objectName: "serverMenu"
+                            Material.elevation: OrvantaApp.softwareRendering ? 0 : 8
                             y: serverButton.height
 
                             Repeater {
@@ -92,6 +93,7 @@ Page {
                         Menu {
                             id: languageMenu
                             objectName: "languageMenu"
+                            Material.elevation: OrvantaApp.softwareRendering ? 0 : 8
                             y: languageButton.height
 
                             Repeater {
