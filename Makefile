@@ -2,7 +2,7 @@
 PRESET ?= dev
 BUILD_DIR := build/$(PRESET)
 
-.PHONY: deps configure build test run asan bench package clean devserver devserver-stop
+.PHONY: deps configure build test run asan fuzz bench package clean devserver devserver-stop
 
 deps:
 	./scripts/install-deps.sh
@@ -23,6 +23,14 @@ run: build
 
 asan:
 	$(MAKE) test PRESET=asan
+
+# Every libFuzzer target of fuzz/ for FUZZ_SECONDS each on its seed corpus; fails on any finding.
+FUZZ_SECONDS ?= 60
+fuzz:
+	./scripts/install-deps.sh fuzz
+	cmake --preset fuzz
+	cmake --build --preset fuzz
+	FUZZ_SECONDS=$(FUZZ_SECONDS) ./fuzz/run build/fuzz
 
 # The .deb of the optimised build, in build/release.
 package:

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the app and the tests need. Safe to run again:
-# it only calls apt-get when something is missing.
+# it only calls apt-get when something is missing. With "fuzz", also clang and its libFuzzer and
+# sanitizer runtimes (make fuzz).
 set -euo pipefail
 
 packages=(
@@ -31,6 +32,10 @@ packages=(
   # the probe of scripts/run-devserver.sh and the download benchmark's floor
   curl
 )
+
+if [ "${1:-}" = fuzz ]; then
+  packages+=(clang-14 libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -16,17 +16,6 @@ bool sameHeaderName(const QByteArray &a, const QByteArray &b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-QJsonValue decodeBody(const QByteArray &bytes) {
-    if (bytes.isEmpty()) {
-        return QJsonValue(QJsonValue::Undefined);
-    }
-    QJsonValue decoded;
-    if (decodeJsonValue(bytes, &decoded)) {
-        return decoded;
-    }
-    return QString::fromUtf8(bytes);
-}
-
 ApiException::Kind kindOfNetworkError(QNetworkReply::NetworkError error) {
     switch (error) {
     case QNetworkReply::OperationCanceledError:
@@ -150,6 +139,17 @@ QByteArray encodeFields(const HttpFields &fields) {
 }
 
 } // namespace
+
+QJsonValue decodeResponseBody(const QByteArray &bytes) {
+    if (bytes.isEmpty()) {
+        return QJsonValue(QJsonValue::Undefined);
+    }
+    QJsonValue decoded;
+    if (decodeJsonValue(bytes, &decoded)) {
+        return decoded;
+    }
+    return QString::fromUtf8(bytes);
+}
 
 void MultipartBody::addField(const QString &name, const QString &value) {
     parts.append(Part{name, value.toUtf8(), QString(), QByteArray()});
@@ -325,7 +325,7 @@ QCoro::Task<HttpClient::Outcome> HttpClient::transmit(const HttpRequest &request
         response.request = request;
         response.statusCode = status.toInt();
         response.headers = reply->rawHeaderPairs();
-        response.data = decodeBody(body);
+        response.data = decodeResponseBody(body);
         if (response.statusCode >= 200 && response.statusCode <= 299) {
             outcome.response = std::move(response);
         } else {

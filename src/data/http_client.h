@@ -64,6 +64,9 @@ struct HttpRequest {
     void setFormBody(const HttpFields &fields);
 };
 
+// A response body as HttpResponse::data holds it.
+QJsonValue decodeResponseBody(const QByteArray &bytes);
+
 struct HttpResponse {
     HttpRequest request;
     int statusCode = 0;
