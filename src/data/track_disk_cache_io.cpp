@@ -3,6 +3,7 @@
 #include "core/api_exception.h"
 #include "core/app_debug.h"
 #include "domain/entities/json_fields.h"
+#include "domain/entities/payload_format_error.h"
 
 #include <QDir>
 #include <QFile>
@@ -367,18 +368,24 @@ std::optional<QJsonObject> TrackDiskCache::_readMetaMap(qint64 id) const {
     return document.object();
 }
 
-PlayerTrackPayload TrackDiskCache::_payloadFromMetaMap(const QJsonObject &meta) {
+PlayerTrackPayload TrackDiskCache::_payloadFromMetaMap(qint64 id, const QJsonObject &meta) {
     const QJsonValue track = meta.value(QStringLiteral("track"));
-    return PlayerTrackPayload::fromJson(track.isObject() ? track.toObject() : meta);
+    PlayerTrackPayload record = PlayerTrackPayload::fromJson(track.isObject() ? track.toObject() : meta);
+    // A record of another track (a copied or mixed-up file) would be played and reported as this one.
+    if (record.id != id) {
+        throw PayloadFormatError(
+            QStringLiteral("the record of track %1 is of track %2").arg(id).arg(record.id));
+    }
+    return record;
 }
 
-QString TrackDiskCache::_fileSuffixFromMetaMap(const QJsonObject &meta) {
+QString TrackDiskCache::_fileSuffixFromMetaMap(qint64 id, const QJsonObject &meta) {
     const QString stored = meta.value(QStringLiteral("file_suffix")).toString();
     if (!stored.isEmpty()) {
         return stored.startsWith(QLatin1Char('.')) ? stored : QLatin1Char('.') + stored;
     }
     try {
-        return cacheFileSuffixFromUrl(_payloadFromMetaMap(meta).url);
+        return cacheFileSuffixFromUrl(_payloadFromMetaMap(id, meta).url);
     } catch (const std::exception &) {
         return kDefaultSuffix;
     }
@@ -386,7 +393,7 @@ QString TrackDiskCache::_fileSuffixFromMetaMap(const QJsonObject &meta) {
 
 std::optional<QString> TrackDiskCache::_resolveAudioFile(qint64 id, const QJsonObject &meta) const {
     const QString base = QString::number(id);
-    const QString named = _pathOf(base + _fileSuffixFromMetaMap(meta));
+    const QString named = _pathOf(base + _fileSuffixFromMetaMap(id, meta));
     if (QFileInfo::exists(named)) {
         return named;
     }
@@ -420,7 +427,7 @@ bool TrackDiskCache::_isComplete(qint64 id) const {
 std::optional<QString> TrackDiskCache::_findAudioFileSync(qint64 id) const {
     const QString base = QString::number(id);
     if (const std::optional<QJsonObject> meta = _readMetaMap(id)) {
-        const QString named = _pathOf(base + _fileSuffixFromMetaMap(*meta));
+        const QString named = _pathOf(base + _fileSuffixFromMetaMap(id, *meta));
         if (QFileInfo::exists(named)) {
             return named;
         }
@@ -458,7 +465,7 @@ std::optional<QString> TrackDiskCache::_audioPathIfReady(qint64 id) {
     }
     qint64 minimum = 0;
     try {
-        minimum = minExpectedAudioBytes(_payloadFromMetaMap(*meta));
+        minimum = minExpectedAudioBytes(_payloadFromMetaMap(id, *meta));
     } catch (const std::exception &) {
         _purge(id);
         return std::nullopt;
@@ -490,7 +497,7 @@ std::optional<PlayerTrackPayload> TrackDiskCache::_readPayloadIfReady(qint64 id)
         return std::nullopt;
     }
     try {
-        PlayerTrackPayload record = _payloadFromMetaMap(*meta);
+        PlayerTrackPayload record = _payloadFromMetaMap(id, *meta);
         const QFileInfo info(*file);
         if (info.exists() && info.size() >= minExpectedAudioBytes(record)) {
             return record;

@@ -108,8 +108,9 @@ private:
     void _reconcileOrder();
 
     std::optional<QJsonObject> _readMetaMap(qint64 id) const;
-    static PlayerTrackPayload _payloadFromMetaMap(const QJsonObject &meta);
-    static QString _fileSuffixFromMetaMap(const QJsonObject &meta);
+    // The stored record; fails when it is damaged or of another track.
+    static PlayerTrackPayload _payloadFromMetaMap(qint64 id, const QJsonObject &meta);
+    static QString _fileSuffixFromMetaMap(qint64 id, const QJsonObject &meta);
     std::optional<QString> _resolveAudioFile(qint64 id, const QJsonObject &meta) const;
     bool _isComplete(qint64 id) const;
     std::optional<QString> _findAudioFileSync(qint64 id) const;

@@ -305,11 +305,28 @@ private slots:
         QVERIFY(order().isEmpty());
     }
 
+    void aRecordThatDoesNotDecodeIsPurged_data() {
+        QTest::addColumn<QByteArray>("meta");
+        QTest::addColumn<bool>("askForPath");
+        QTest::newRow("no title") << QByteArray(R"({"file_suffix": ".mp3", "track": {"id": 4}})") << true;
+        // Found by fuzzing: a copied meta file made the cache hand out track 6 as track 4.
+        const QByteArray otherTrack(
+            "{\"file_suffix\": \".mp3\", \"track\": {\"id\": 6, \"title\": \"Six\", \"url\": \"u\"}}");
+        QTest::newRow("another track's record, path") << otherTrack << true;
+        QTest::newRow("another track's record, record") << otherTrack << false;
+    }
+
     void aRecordThatDoesNotDecodeIsPurged() {
+        QFETCH(QByteArray, meta);
+        QFETCH(bool, askForPath);
         QDir().mkpath(cacheFolder());
-        writeFile(pathOf(QStringLiteral("4.json")), R"({"file_suffix": ".mp3", "track": {"id": 4}})");
+        writeFile(pathOf(QStringLiteral("4.json")), meta);
         writeFile(pathOf(QStringLiteral("4.mp3")), QByteArray(70000, 'a'));
-        QCOMPARE(runTask(_cache->audioPathIfReady(4)), std::nullopt);
+        if (askForPath) {
+            QCOMPARE(runTask(_cache->audioPathIfReady(4)), std::nullopt);
+        } else {
+            QCOMPARE(runTask(_cache->readPayloadIfReady(4)), std::nullopt);
+        }
         QVERIFY(filesOf(4).isEmpty());
     }
 
