@@ -183,12 +183,15 @@ private:
 QStringList memberKeysInTextOrder(QByteArrayView text, QStringView member) {
     JsonKeyScanner scanner(text);
     QStringList keys;
-    bool found = false;
     const bool wellFormed = scanner.object([&](const QString &key, bool *consumed) {
-        if (found || key != member || !scanner.atObject()) {
+        if (key != member) {
             return true;
         }
-        found = true;
+        // Of a repeated member the decoded object keeps the last one; so do its keys.
+        keys.clear();
+        if (!scanner.atObject()) {
+            return true;
+        }
         *consumed = true;
         return scanner.object([&](const QString &inner, bool *) {
             keys << inner;

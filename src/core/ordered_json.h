@@ -37,7 +37,7 @@ QByteArray encodeJsonValue(const QJsonValue &value);
 // Decodes any JSON text, scalars included. Returns false when the text is not JSON.
 bool decodeJsonValue(const QByteArray &text, QJsonValue *out);
 
-// The keys of the object that the top-level object of `text` holds under `member`, in the order
-// they stand in the text (a decoded QJsonObject sorts them). Empty when there is no such object
-// or the text is not well-formed.
+// The keys of the object that the top-level object of `text` holds under `member` (its last
+// occurrence, the one Qt decodes), in the order they stand in the text (a decoded QJsonObject
+// sorts them). Empty when there is no such object or the text is not well-formed.
 QStringList memberKeysInTextOrder(QByteArrayView text, QStringView member);

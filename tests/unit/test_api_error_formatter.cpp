@@ -101,6 +101,10 @@ private slots:
         QCOMPARE(humanizeApiError(error), QStringLiteral("Name first."));
         // Without the raw answer the decoded order is all there is.
         QCOMPARE(firstLaravelValidationError(json(raw.constData())), QStringLiteral("Cover second."));
+        // A repeated `errors` member: the one decoded, in its own order.
+        const QByteArray repeated = R"({"errors":{"a":["Dropped."]},"errors":{"z":["Z first."],"b":["B."]}})";
+        QCOMPARE(firstLaravelValidationError(json(repeated.constData()), repeated),
+                 QStringLiteral("Z first."));
     }
 
     void keysInTextOrder_data() {
@@ -114,6 +118,12 @@ private slots:
         QTest::newRow("escaped brace inside a string")
             << QByteArray(R"({"errors":{"k}":"v{","m":[]}})") << QStringList{"k}", "m"};
         QTest::newRow("member is not an object") << QByteArray(R"({"errors":["a"]})") << QStringList{};
+        // Found by fuzzing: the keys of the first of two members were matched with the decoded second.
+        QTest::newRow("repeated member: the last, as decoded")
+            << QByteArray(R"({"errors":{"a":["A"]},"m":1,"errors":{"c":["C"],"b":["B"]}})")
+            << QStringList{"c", "b"};
+        QTest::newRow("repeated member, the last not an object")
+            << QByteArray(R"({"errors":{"a":["A"]},"errors":7})") << QStringList{};
         QTest::newRow("no member") << QByteArray(R"({"message":"m"})") << QStringList{};
         QTest::newRow("malformed") << QByteArray(R"({"errors":{"a":1,)") << QStringList{};
         QTest::newRow("not an object") << QByteArray("[1,2]") << QStringList{};
