@@ -325,7 +325,9 @@ void TrackDiskCache::_deleteTrackFilesOnly(qint64 id) {
 void TrackDiskCache::_reconcileOrder() {
     QList<qint64> kept;
     for (qint64 id : _readOrder()) {
-        if (_isCompleteSync(id)) {
+        // Listed twice, a track would count twice toward the capacity, and evicting one entry
+        // would leave the other naming deleted files.
+        if (!kept.contains(id) && _isCompleteSync(id)) {
             kept.append(id);
         }
     }

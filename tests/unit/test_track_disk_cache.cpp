@@ -233,6 +233,9 @@ private slots:
         QTest::newRow("a damaged order file is rebuilt")
             << QByteArray(R"({"ids": [7, "x"]})") << QList<qint64>{5, 7};
         QTest::newRow("an order file that is not JSON") << QByteArray("{\"ids\": [7") << QList<qint64>{5, 7};
+        // Found by the fuzz target's check of the order: a repeated id stayed repeated.
+        QTest::newRow("a repeated id is kept once")
+            << QByteArray(R"({"ids": [7, 5, 7]})") << QList<qint64>{7, 5};
     }
 
     void reconciliationAtStart() {
