@@ -113,7 +113,9 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
 
     InitResponse init;
     init.location.id = 7;
-    init.realtime = RealtimeConfig{QStringLiteral("app-key")};
+    RealtimeConfig realtime;
+    realtime.key = QStringLiteral("app-key");
+    init.realtime = realtime;
     session.channel = std::make_unique<ReverbPrivateChannel>(session.api->http());
     auto onEvent = [](const QString &event, const QJsonValue &data) {
         if (event == kSentinel &&
