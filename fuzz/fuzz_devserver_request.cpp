@@ -69,6 +69,7 @@ Request parseRequest(const QByteArray &input) {
     return request;
 }
 
+// As the service routes a request, less its fault injection (off in a plain run).
 Reply route(const Request &request) {
     if (request.path.startsWith(QLatin1String("/storage/"))) {
         return gService->storage.serve(request);
