@@ -1,6 +1,13 @@
 #include "async_lock.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
+
+AsyncLock::State::~State() {
+    for (const std::coroutine_handle<> waiter : waiters) {
+        resumeLater(waiter);
+    }
+}
 
 AsyncLock::Guard &AsyncLock::Guard::operator=(Guard &&other) noexcept {
     if (this != &other) {
@@ -26,6 +33,10 @@ void AsyncLock::unlock(State &state) {
     // inside the releasing coroutine.
     const std::coroutine_handle<> next = state.waiters.front();
     state.waiters.pop_front();
+    resumeLater(next);
+}
+
+void AsyncLock::resumeLater(std::coroutine_handle<> waiter) {
     QMetaObject::invokeMethod(
-        &state.context, [next] { next.resume(); }, Qt::QueuedConnection);
+        QCoreApplication::instance(), [waiter] { waiter.resume(); }, Qt::QueuedConnection);
 }

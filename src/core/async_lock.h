@@ -1,5 +1,6 @@
 #pragma once
 
+// A Qt header before QCoro's: without it, moc cannot parse <concepts> for the files that include this.
 #include <QObject>
 
 #include <coroutine>
@@ -12,13 +13,14 @@
 // they asked for it; the guard releases it when it goes out of scope, also by an exception.
 //
 // A guard may outlive its lock (a coroutine that resumes after its owner is gone and returns):
-// releasing it then does nothing. Waiters still queued when the lock dies are never resumed.
+// releasing it then does nothing. Waiters still queued when the lock dies resume later, from the
+// event loop, without it (a coroutine never resumed would leak its frame): like after any co_await,
+// they check first that their owner still lives.
 class AsyncLock {
     struct State {
         bool locked = false;
         std::deque<std::coroutine_handle<>> waiters;
-        // Context of the queued hand-overs; those still queued when the lock dies are dropped.
-        QObject context;
+        ~State();
     };
 
 public:
@@ -48,23 +50,25 @@ public:
     // co_await lock.acquire() -> Guard
     auto acquire() {
         struct Awaiter {
-            // Only the lock owns its state, so hand-overs and waiters die with it.
-            AsyncLock *lock;
+            // Only the lock owns its state; a waiter may resume after both are gone.
+            std::weak_ptr<State> state;
             bool await_ready() {
-                if (!lock->_state->locked) {
-                    lock->_state->locked = true;
+                const std::shared_ptr<State> live = state.lock();
+                if (!live->locked) {
+                    live->locked = true;
                     return true;
                 }
                 return false;
             }
-            void await_suspend(std::coroutine_handle<> handle) { lock->_state->waiters.push_back(handle); }
-            Guard await_resume() { return Guard(lock->_state); }
+            void await_suspend(std::coroutine_handle<> handle) { state.lock()->waiters.push_back(handle); }
+            Guard await_resume() { return Guard(state); }
         };
-        return Awaiter{this};
+        return Awaiter{_state};
     }
 
 private:
     static void unlock(State &state);
+    static void resumeLater(std::coroutine_handle<> waiter);
 
     std::shared_ptr<State> _state = std::make_shared<State>();
 };

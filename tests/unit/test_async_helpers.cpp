@@ -2,6 +2,7 @@
 #include "core/task_timeout.h"
 #include "task_runner.h"
 
+#include <QPointer>
 #include <QTest>
 
 #include <memory>
@@ -27,6 +28,12 @@ QCoro::Task<void> holdLock(AsyncLock *lock, QStringList *trace, QString name,
     *trace << name + QStringLiteral(" in");
     co_await sleep(work);
     *trace << name + QStringLiteral(" out");
+}
+
+// The way of a member coroutine: after the wait, it goes on only while its owner lives.
+QCoro::Task<void> holdLockOf(QPointer<QObject> owner, AsyncLock *lock, QStringList *trace, QString name) {
+    auto guard = co_await lock->acquire();
+    *trace << name + (owner ? QStringLiteral(" in") : QStringLiteral(" found its owner gone"));
 }
 
 QCoro::Task<void> failInsideLock(AsyncLock *lock) {
@@ -78,16 +85,20 @@ private slots:
         QCOMPARE(trace.size(), 2);
     }
 
-    // A coroutine that resumes after the owner of its lock is gone releases its guard safely,
-    // and the waiters of that lock are never resumed.
+    // A coroutine that resumes after the owner of its lock is gone releases its guard safely;
+    // a waiter of that lock still resumes (else its frame would leak) and finds its owner gone.
     void aGuardMayOutliveItsLock() {
+        auto owner = std::make_unique<QObject>();
         auto lock = std::make_unique<AsyncLock>();
         QStringList trace;
         QCoro::Task<void> holder = holdLock(lock.get(), &trace, QStringLiteral("holder"), 20ms);
-        QCoro::Task<void> waiter = holdLock(lock.get(), &trace, QStringLiteral("waiter"), 0ms);
+        QCoro::Task<void> waiter = holdLockOf(owner.get(), lock.get(), &trace, QStringLiteral("waiter"));
         lock.reset();
+        owner.reset();
+        QVERIFY(!waiter.isReady());
         runTask(std::move(holder));
-        QTest::qWait(20);
+        QTRY_VERIFY(waiter.isReady());
+        QVERIFY(trace.removeOne(QStringLiteral("waiter found its owner gone")));
         QCOMPARE(trace, QStringList({"holder in", "holder out"}));
     }
 
