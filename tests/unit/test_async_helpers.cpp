@@ -52,6 +52,17 @@ QCoro::Task<int> failAfter(std::chrono::milliseconds delay) {
     throw std::runtime_error("failed inside");
 }
 
+// The slow side of a race: counts how many of them still ran to their end.
+QCoro::Task<int> slowAnswer(std::shared_ptr<int> finished) {
+    co_await sleep(300ms);
+    ++*finished;
+    co_return 1;
+}
+
+QCoro::Task<void> slowWork(std::shared_ptr<int> finished) {
+    co_await slowAnswer(std::move(finished));
+}
+
 QCoro::Task<void> all(std::vector<QCoro::Task<void>> tasks) {
     for (auto &task : tasks) {
         co_await std::move(task);
@@ -108,14 +119,17 @@ private slots:
         runTask(withTimeout(sleep(5ms), 2s));
     }
 
+    // The task that lost is not cancelled: it runs to its end unobserved (and frees its frame).
     void timeoutFiresWhenTheTaskIsSlow() {
+        auto finished = std::make_shared<int>(0);
         try {
-            runTask(withTimeout(answerAfter(2s, 1), 50ms));
+            runTask(withTimeout(slowAnswer(finished), 50ms));
             QFAIL("must time out");
         } catch (const TimeoutError &error) {
             QCOMPARE(error.after(), 50ms);
         }
-        QVERIFY_THROWS_EXCEPTION(TimeoutError, runTask(withTimeout(sleep(2s), 50ms)));
+        QVERIFY_THROWS_EXCEPTION(TimeoutError, runTask(withTimeout(slowWork(finished), 50ms)));
+        QTRY_COMPARE(*finished, 2);
     }
 };
 
