@@ -215,7 +215,14 @@ HttpClient::HttpClient(HttpClientOptions options, QObject *parent)
     _network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
 }
 
-HttpClient::~HttpClient() = default;
+// A request still running when the client goes ends now, cancelled: a coroutine waiting on a
+// reply that is destroyed unfinished would never resume, and its frames would leak.
+HttpClient::~HttpClient() {
+    _closed = true;
+    for (QNetworkReply *reply : _network->findChildren<QNetworkReply *>()) {
+        reply->abort();
+    }
+}
 
 void HttpClient::addInterceptor(std::shared_ptr<HttpInterceptor> interceptor) {
     _interceptors.push_back(std::move(interceptor));
@@ -257,12 +264,17 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
     for (const auto &interceptor : interceptors) {
         co_await interceptor->onRequest(request);
     }
-    if (!guard) {
-        throw ApiException(ApiException::Kind::Cancel, QStringLiteral("The client was closed."),
-                           request.method, request.uri);
-    }
+    const auto throwIfClosed = [&guard, &request] {
+        // The interceptors belong to the client's owner, which is going too.
+        if (!guard || guard->_closed) {
+            throw ApiException(ApiException::Kind::Cancel, QStringLiteral("The client was closed."),
+                               request.method, request.uri);
+        }
+    };
+    throwIfClosed();
 
     Outcome outcome = co_await transmit(request);
+    throwIfClosed();
 
     if (outcome.error) {
         for (const auto &interceptor : interceptors) {
