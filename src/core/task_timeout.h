@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
@@ -72,6 +73,25 @@ QCoro::Task<T> raceAgainstTimer(QCoro::Task<T> task, std::chrono::milliseconds t
 }
 
 } // namespace internal
+
+// Waits at most `timeout` for `signal` of `object`; false when the time ran out. Unlike
+// qCoro(object, signal, timeout), the wait also ends when the object is destroyed meanwhile:
+// QCoro's connections die with the object, and the waiting coroutine would never resume (its
+// frames, and all they hold, would leak).
+template <typename T, typename Signal>
+QCoro::Task<bool> waitForSignal(T *object, Signal signal, std::chrono::milliseconds timeout) {
+    internal::TaskSettledSignal ended; // lives in this frame, so the time-out always fires
+    bool done = false;
+    const auto end = [&done, &ended] {
+        if (!std::exchange(done, true)) {
+            emit ended.settled();
+        }
+    };
+    QObject::connect(object, signal, &ended, end);
+    QObject::connect(object, &QObject::destroyed, &ended, end);
+    co_await qCoro(&ended, &internal::TaskSettledSignal::settled, timeout);
+    co_return done;
+}
 
 // Waits for the task at most `timeout`; throws TimeoutError when the time runs out first.
 // The task itself is not cancelled (coroutines cannot be); it runs to its end unobserved.

@@ -5,6 +5,7 @@
 #include "core/build_config.h"
 #include "core/detached_task.h"
 #include "core/ordered_json.h"
+#include "core/task_timeout.h"
 #include "http_client.h"
 
 #include <QDeadlineTimer>
@@ -16,8 +17,6 @@
 #include <exception>
 #include <memory>
 #include <utility>
-
-#include <qcoro/qcorosignal.h>
 
 using namespace std::chrono_literals;
 
@@ -76,7 +75,8 @@ QCoro::Task<std::optional<QString>> openSocket(QPointer<QWebSocket> socket, QUrl
             co_return std::nullopt;
         }
         const auto remaining = std::chrono::milliseconds(deadline.remainingTime());
-        if (remaining <= 0ms || !co_await qCoro(socket.data(), &QWebSocket::stateChanged, remaining)) {
+        if (remaining <= 0ms ||
+            !co_await waitForSignal(socket.data(), &QWebSocket::stateChanged, remaining)) {
             co_return QStringLiteral("handshake timed out");
         }
     }
@@ -609,7 +609,7 @@ QCoro::Task<void> ReverbPrivateChannel::_tearDownSocket() {
         QPointer<ReverbPrivateChannel> guard(this);
         socket->close(QWebSocketProtocol::CloseCodeNormal);
         if (socket && socket->state() != QAbstractSocket::UnconnectedState) {
-            co_await qCoro(socket.data(), &QWebSocket::disconnected, _scaled(kCloseWait));
+            co_await waitForSignal(socket.data(), &QWebSocket::disconnected, _scaled(kCloseWait));
         }
         if (!guard) {
             co_return;
