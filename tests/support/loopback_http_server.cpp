@@ -51,12 +51,10 @@ bool LoopbackHttpServer::Request::hasHeader(const QByteArray &name) const {
 }
 
 LoopbackHttpServer::LoopbackHttpServer() {
-    _fallback = [](const Request &) {
-        return Reply{404, R"({"message":"Not found."})"};
-    };
+    _fallback = [](const Request &) { return Reply{404, R"({"message":"Not found."})"}; };
     _server.setMissingHandler([this](const QHttpServerRequest &incoming, QHttpServerResponder &&responder) {
-        Request request{methodName(incoming.method()), incoming.url().path(), incoming.query(), incoming.headers(),
-                        incoming.body()};
+        Request request{methodName(incoming.method()), incoming.url().path(), incoming.query(),
+                        incoming.headers(), incoming.body()};
         _requests.append(request);
         Handler handler = _fallback;
         for (const auto &[method, path, routeHandler] : _routes) {
@@ -84,12 +82,15 @@ LoopbackHttpServer::LoopbackHttpServer() {
             return;
         }
         auto pending = std::make_shared<QHttpServerResponder>(std::move(responder));
-        QTimer::singleShot(reply.delayMs, [pending, answer] { answer(*pending); });
+        // Dies with the server: a delayed answer must not write to a connection that is gone.
+        QTimer::singleShot(reply.delayMs, &_server, [pending, answer] { answer(*pending); });
     });
     _port = _server.listen(QHostAddress::LocalHost, 0);
 }
 
-QString LoopbackHttpServer::origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(_port); }
+QString LoopbackHttpServer::origin() const {
+    return QStringLiteral("http://127.0.0.1:%1").arg(_port);
+}
 
 void LoopbackHttpServer::on(const QByteArray &method, const QString &path, Reply reply) {
     on(method, path, [reply](const Request &) { return reply; });
@@ -99,7 +100,9 @@ void LoopbackHttpServer::on(const QByteArray &method, const QString &path, Handl
     _routes.append({method, path, std::move(handler)});
 }
 
-void LoopbackHttpServer::setFallback(Handler handler) { _fallback = std::move(handler); }
+void LoopbackHttpServer::setFallback(Handler handler) {
+    _fallback = std::move(handler);
+}
 
 QList<LoopbackHttpServer::Request> LoopbackHttpServer::requestsTo(const QString &path) const {
     QList<Request> result;
