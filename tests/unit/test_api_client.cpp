@@ -8,11 +8,13 @@
 #include "domain/entities/payload_format_error.h"
 #include "loopback_http_server.h"
 #include "memory_token_store.h"
+#include "self_signed_tls.h"
 #include "task_runner.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSettings>
+#include <QSslServer>
 #include <QTest>
 #include <QTimeZone>
 
@@ -443,6 +445,42 @@ private slots:
             QCOMPARE(error.statusCode(), 418);
             QCOMPARE(error.response()->data.toString(), QStringLiteral("short and stout"));
         }
+    }
+
+    void certificatesAreVerified_data() {
+        QTest::addColumn<bool>("trusted");
+        QTest::newRow("self-signed, trusted by nobody") << false;
+        QTest::newRow("the same, once trusted") << true; // the server itself works
+    }
+
+    // Certificate errors are never ignored: a TLS server whose certificate nobody vouches for is
+    // refused during the handshake, so no request (nor its token) ever reaches it.
+    void certificatesAreVerified() {
+        QFETCH(bool, trusted);
+        const SelfSignedTls tls = makeSelfSignedTls();
+        QVERIFY2(!tls.certificate.isNull(), "openssl could not make a certificate");
+        QSslServer server;
+        server.setSslConfiguration(tls.server);
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        std::optional<TrustedForScope> trust;
+        if (trusted) {
+            trust.emplace(tls.certificate);
+        }
+        // A client that skipped verification would get no answer: the time-out ends the wait.
+        HttpClient client(
+            HttpClientOptions{QStringLiteral("https://127.0.0.1:%1/api").arg(server.serverPort()),
+                              std::chrono::milliseconds(10000),
+                              {},
+                              std::chrono::milliseconds(2000),
+                              {}});
+        try {
+            runTask(client.get(QStringLiteral("/app/init")));
+            QFAIL("the server never answers");
+        } catch (const ApiException &error) {
+            QCOMPARE(error.kind(),
+                     trusted ? ApiException::Kind::ReceiveTimeout : ApiException::Kind::BadCertificate);
+        }
+        QCOMPARE(server.hasPendingConnections(), trusted);
     }
 };
 
