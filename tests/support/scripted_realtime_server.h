@@ -4,12 +4,14 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QPointer>
+#include <QSslConfiguration>
 #include <QStringList>
 #include <QUrl>
 #include <QWebSocket>
 #include <QWebSocketServer>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 // A Pusher-protocol server whose behaviour each test adjusts: by default it greets every
@@ -22,8 +24,13 @@ public:
         QStringList received;
     };
 
-    ScriptedRealtimeServer()
-        : _server(QStringLiteral("scripted"), QWebSocketServer::NonSecureMode) {
+    // With a TLS configuration it serves wss.
+    explicit ScriptedRealtimeServer(const std::optional<QSslConfiguration> &tls = std::nullopt)
+        : _server(QStringLiteral("scripted"),
+                  tls ? QWebSocketServer::SecureMode : QWebSocketServer::NonSecureMode) {
+        if (tls) {
+            _server.setSslConfiguration(*tls);
+        }
         QObject::connect(&_server, &QWebSocketServer::newConnection, &_server, [this] { accept(); });
     }
 

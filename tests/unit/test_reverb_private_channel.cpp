@@ -7,6 +7,7 @@
 #include "support/loopback_http_server.h"
 #include "support/memory_token_store.h"
 #include "support/scripted_realtime_server.h"
+#include "support/self_signed_tls.h"
 #include "support/task_runner.h"
 
 #include <QElapsedTimer>
@@ -74,6 +75,8 @@ private slots:
     void handshakeAuthorizesAndSubscribesOnce();
     void schemeChoosesThePlainOrSecureSocket_data();
     void schemeChoosesThePlainOrSecureSocket();
+    void certificatesAreVerified_data();
+    void certificatesAreVerified();
     void authPathResolvesAgainstTheApiBase_data();
     void authPathResolvesAgainstTheApiBase();
     void answersServerPingWithExactPong();
@@ -286,6 +289,39 @@ void TestReverbPrivateChannel::schemeChoosesThePlainOrSecureSocket() {
         QCOMPARE(_server->peerCount(), 0);
     } else {
         QTRY_COMPARE(*_subscriptions, 1);
+    }
+}
+
+void TestReverbPrivateChannel::certificatesAreVerified_data() {
+    QTest::addColumn<bool>("trusted");
+    QTest::newRow("self-signed, trusted by nobody") << false;
+    QTest::newRow("the same, once trusted") << true; // the server itself works
+}
+
+// Certificate errors of wss are never ignored: a realtime server whose certificate nobody vouches
+// for is refused during the handshake, so no socket reaches it.
+void TestReverbPrivateChannel::certificatesAreVerified() {
+    QFETCH(bool, trusted);
+    const SelfSignedTls tls = makeSelfSignedTls();
+    QVERIFY2(!tls.certificate.isNull(), "openssl could not make a certificate");
+    ScriptedRealtimeServer secure(tls.server);
+    QVERIFY(secure.listen());
+    useServer(QStringLiteral("127.0.0.1"), secure.port(), QStringLiteral("https"));
+    _channel->setTimeScale(1.0); // a TLS handshake under a sanitizer needs more than 30 ms
+    std::optional<TrustedForScope> trust;
+    if (trusted) {
+        trust.emplace(tls.certificate);
+    }
+
+    connectChannel(initWithKey(QStringLiteral("app-key")));
+
+    if (trusted) {
+        QTRY_COMPARE(*_subscriptions, 1);
+        QCOMPARE(secure.peerCount(), 1);
+    } else {
+        QTRY_VERIFY(_log->count(QStringLiteral("🔌 WebSocket connect failed · channel=")) > 0);
+        QCOMPARE(secure.peerCount(), 0);
+        QCOMPARE(*_subscriptions, 0);
     }
 }
 
