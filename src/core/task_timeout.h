@@ -74,7 +74,8 @@ QCoro::Task<T> raceAgainstTimer(QCoro::Task<T> task, std::chrono::milliseconds t
 
 } // namespace internal
 
-// Waits at most `timeout` for `signal` of `object`; false when the time ran out. Unlike
+// Waits at most `timeout` (a negative one: without end) for `signal` of `object`; false when the
+// time ran out. Unlike
 // qCoro(object, signal, timeout), the wait also ends when the object is destroyed meanwhile:
 // QCoro's connections die with the object, and the waiting coroutine would never resume (its
 // frames, and all they hold, would leak).

@@ -1,14 +1,13 @@
 #include "http_client.h"
 
 #include "core/ordered_json.h"
+#include "core/task_timeout.h"
 
 #include <QHttpMultiPart>
 #include <QJsonObject>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QTimer>
-
-#include <qcoro/qcoronetworkreply.h>
 
 namespace {
 
@@ -215,14 +214,7 @@ HttpClient::HttpClient(HttpClientOptions options, QObject *parent)
     _network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
 }
 
-// A request still running when the client goes ends now, cancelled: a coroutine waiting on a
-// reply that is destroyed unfinished would never resume, and its frames would leak.
-HttpClient::~HttpClient() {
-    _closed = true;
-    for (QNetworkReply *reply : _network->findChildren<QNetworkReply *>()) {
-        reply->abort();
-    }
-}
+HttpClient::~HttpClient() = default;
 
 void HttpClient::addInterceptor(std::shared_ptr<HttpInterceptor> interceptor) {
     _interceptors.push_back(std::move(interceptor));
@@ -265,8 +257,8 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
         co_await interceptor->onRequest(request);
     }
     const auto throwIfClosed = [&guard, &request] {
-        // The interceptors belong to the client's owner, which is going too.
-        if (!guard || guard->_closed) {
+        // The interceptors belong to the client's owner, which is gone too.
+        if (!guard) {
             throw ApiException(ApiException::Kind::Cancel, QStringLiteral("The client was closed."),
                                request.method, request.uri);
         }
@@ -323,11 +315,19 @@ QCoro::Task<HttpClient::Outcome> HttpClient::transmit(const HttpRequest &request
 
     auto *watchdog = new ReplyWatchdog(reply, _options);
 
+    // Also ends when the reply is destroyed unfinished with the client: a coroutine that is never
+    // resumed would leak its frames, and those of all that wait on it.
+    const QPointer<QNetworkReply> alive(reply);
     if (!reply->isFinished()) {
-        co_await qCoro(reply).waitForFinished();
+        co_await waitForSignal(reply, &QNetworkReply::finished, std::chrono::milliseconds(-1));
     }
 
     Outcome outcome;
+    if (!alive) {
+        outcome.error.emplace(ApiException::Kind::Cancel, QStringLiteral("The client was closed."),
+                              request.method, request.uri);
+        co_return outcome;
+    }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
     if (const auto expired = watchdog->expired()) {

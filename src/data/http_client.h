@@ -125,5 +125,4 @@ private:
     HttpClientOptions _options;
     std::vector<std::shared_ptr<HttpInterceptor>> _interceptors;
     QNetworkAccessManager *_network;
-    bool _closed = false;
 };
