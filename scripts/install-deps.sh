@@ -31,6 +31,8 @@ packages=(
   dpkg-dev appstream desktop-file-utils
   # the probe of scripts/run-devserver.sh and the download benchmark's floor
   curl
+  # self-signed certificates for the tests that prove TLS is verified
+  openssl
 )
 
 if [ "${1:-}" = fuzz ]; then
