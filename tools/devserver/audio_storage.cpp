@@ -150,12 +150,24 @@ Reply AudioStorage::serveFile(const Request &request, const QString &path) const
     reply.headers.append(qMakePair(QByteArray("Accept-Ranges"), QByteArray("bytes")));
     // A cut audio file is a short file in every respect, ranges included: players that seek (to
     // read an Ogg file's length from its end, say) see a consistent server.
-    const bool cut = reply.contentType.startsWith("audio/") && _faults.truncateAudioBytes > 0;
-    const qint64 size = cut ? std::min(file.size(), _faults.truncateAudioBytes) : file.size();
+    const bool audio = reply.contentType.startsWith("audio/");
+    const bool cut = audio && _faults.truncateAudioBytes > 0;
+    const qint64 size = audio && _faults.spoiledAudio == Faults::SpoiledAudio::Empty ? 0
+                        : cut ? std::min(file.size(), _faults.truncateAudioBytes)
+                              : file.size();
+    // Garbage keeps every byte's place, so ranges of it agree with the whole.
+    const auto spoil = [&](QByteArray bytes) {
+        if (audio && _faults.spoiledAudio == Faults::SpoiledAudio::Garbage) {
+            for (char &byte : bytes) {
+                byte = char(byte ^ 0xA5);
+            }
+        }
+        return bytes;
+    };
     ByteRange range;
     switch (parseRange(request.header("Range"), size, &range)) {
     case RangeKind::Whole:
-        reply.body = file.read(size);
+        reply.body = spoil(file.read(size));
         return reply;
     case RangeKind::Unsatisfiable:
         reply.status = 416;
@@ -165,7 +177,7 @@ Reply AudioStorage::serveFile(const Request &request, const QString &path) const
     case RangeKind::Partial:
         file.seek(range.first);
         reply.status = 206;
-        reply.body = file.read(range.last - range.first + 1);
+        reply.body = spoil(file.read(range.last - range.first + 1));
         reply.headers.append(qMakePair(
             QByteArray("Content-Range"),
             QStringLiteral("bytes %1-%2/%3").arg(range.first).arg(range.last).arg(size).toLatin1()));

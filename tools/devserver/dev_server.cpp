@@ -83,6 +83,8 @@ void writeReply(QHttpServerResponder &responder, const Reply &reply) {
 // A throttled body goes out one chunk per tick of a timer, so the server answers other requests
 // in between.
 constexpr int kThrottleTickMs = 100;
+// How long a cut audio body waits before its connection closes.
+constexpr int kCutPauseMs = 200;
 
 QString hostText(const QHostAddress &address) {
     if (address == QHostAddress::Any || address == QHostAddress::AnyIPv4) {
@@ -277,9 +279,9 @@ void DevServer::onRequest(const QHttpServerRequest &incoming, QHttpServerRespond
     const Request &request = pending->request;
     const QString time = QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz"));
 
-    if (_faults.apiDown) {
-        qInfo("%s — %s %s · refused (API down)", qPrintable(time), request.method.constData(),
-              qPrintable(request.path));
+    if (_faults.apiDown || _faults.takeDrop(request.path)) {
+        qInfo("%s — %s %s · %s", qPrintable(time), request.method.constData(), qPrintable(request.path),
+              _faults.apiDown ? "refused (API down)" : "dropped");
         QMetaObject::invokeMethod(pending->socket, &QTcpSocket::abort, Qt::QueuedConnection);
         return;
     }
@@ -313,6 +315,16 @@ void DevServer::answer(const std::shared_ptr<Pending> &pending) {
         return; // the client has gone meanwhile
     }
     const Reply reply = route(pending->request);
+    if (_faults.cutAudioBytes > 0 && reply.contentType.startsWith("audio/") &&
+        reply.body.size() > _faults.cutAudioBytes) {
+        writeHead(*pending->responder, reply);
+        pending->responder->writeBody(reply.body.constData(), _faults.cutAudioBytes);
+        // A pause first, as when a network fails: the client has read all there is by the end.
+        QTimer::singleShot(kCutPauseMs, pending->socket, &QAbstractSocket::disconnectFromHost);
+        logAnswer(*pending, reply.status,
+                  QStringLiteral(" · cut after %1 bytes").arg(_faults.cutAudioBytes));
+        return;
+    }
     if (_faults.throttleAudioBytesPerSecond > 0 && reply.contentType.startsWith("audio/") &&
         !reply.body.isEmpty()) {
         sendThrottled(pending, reply);
@@ -416,6 +428,10 @@ void DevServer::addAdminRoutes() {
         _faults.stallNext(body.value("path").toString("/"), body.value("count").toInt(1));
         return done();
     });
+    add("POST", "/faults/drop", [this, done](const QJsonObject &body) {
+        _faults.dropNext(body.value("path").toString("/"), body.value("count").toInt(1));
+        return done();
+    });
     add("POST", "/faults/latency", [this, done](const QJsonObject &body) {
         _faults.latencyMs = std::max(0, body.value("ms").toInt());
         return done();
@@ -435,6 +451,8 @@ void DevServer::addAdminRoutes() {
         return done();
     });
     add("POST", "/realtime/drop", [this, done](const QJsonObject &body) {
+        // With `every_seconds`, again and again until cleared.
+        _faults.realtimeDropEverySeconds = std::max(0, body.value("every_seconds").toInt());
         if (_realtimeServer) {
             _realtimeServer->drop(body.value("channel").toString());
         }
@@ -446,6 +464,17 @@ void DevServer::addAdminRoutes() {
     });
     add("POST", "/audio/truncate", [this, done](const QJsonObject &body) {
         _faults.truncateAudioBytes = std::max<qint64>(0, body.value("bytes").toInteger());
+        return done();
+    });
+    add("POST", "/audio/cut", [this, done](const QJsonObject &body) {
+        _faults.cutAudioBytes = std::max<qint64>(0, body.value("bytes").toInteger());
+        return done();
+    });
+    add("POST", "/audio/spoil", [this, done](const QJsonObject &body) {
+        const QString mode = body.value("mode").toString();
+        _faults.spoiledAudio = mode == QLatin1String("empty")     ? Faults::SpoiledAudio::Empty
+                               : mode == QLatin1String("garbage") ? Faults::SpoiledAudio::Garbage
+                                                                  : Faults::SpoiledAudio::None;
         return done();
     });
     add("POST", "/audio/throttle", [this, done](const QJsonObject &body) {

@@ -191,6 +191,7 @@ void PusherServer::publish(const QString &channel, const QString &event, const Q
 }
 
 void PusherServer::drop(const QString &channel) {
+    _lastDropMs = _clock.elapsed();
     const QList<QWebSocket *> sockets = _connections.keys();
     for (QWebSocket *socket : sockets) {
         if (channel.isEmpty() || _connections.value(socket).channels.contains(channel)) {
@@ -202,6 +203,11 @@ void PusherServer::drop(const QString &channel) {
 
 void PusherServer::checkLiveness() {
     const qint64 now = _clock.elapsed();
+    if (_faults.realtimeDropEverySeconds > 0 &&
+        now - _lastDropMs >= _faults.realtimeDropEverySeconds * 1000LL) {
+        qInfo("🔌 dropping every connection (every %d s)", _faults.realtimeDropEverySeconds);
+        drop();
+    }
     QList<QWebSocket *> silent;
     for (auto it = _connections.begin(); it != _connections.end(); ++it) {
         if (it->pingSentMs < 0 && now - it->lastHeardMs >= _timing.activityTimeoutSeconds * 1000LL) {

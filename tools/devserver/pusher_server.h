@@ -40,7 +40,8 @@ public:
     void publish(const QString &channel, const QString &event, const QJsonObject &data) override;
 
     // Cuts every connection without a closing handshake, as a network failure would; with a
-    // channel named, only the connections subscribed to it.
+    // channel named, only the connections subscribed to it. Faults::realtimeDropEverySeconds
+    // repeats it for every connection.
     void drop(const QString &channel = QString());
     int connectionCount() const { return int(_connections.size()); }
     int subscriberCount(const QString &channel) const { return int(_subscribers.value(channel).size()); }
@@ -69,6 +70,7 @@ private:
     QHash<QString, QSet<QWebSocket *>> _subscribers;
     QTimer _livenessTimer;
     QElapsedTimer _clock;
+    qint64 _lastDropMs = 0;
 };
 
 } // namespace devserver

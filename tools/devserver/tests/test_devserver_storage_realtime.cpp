@@ -214,6 +214,38 @@ private slots:
         QCOMPARE(get(url, "bytes=1000-").status, 416);
     }
 
+    // A download the network cuts: the length announced, fewer bytes, the connection closed.
+    void cutAudio() {
+        const QString url = trackOf(1).value("url").toString();
+        const QByteArray whole = get(url).body;
+        runTask(_server.admin(QStringLiteral("/admin/audio/cut"), QJsonObject{{"bytes", 1000}}));
+        const RawReply cut = get(url);
+        QCOMPARE(cut.header("Content-Length"), QByteArray::number(whole.size()));
+        QVERIFY2(cut.body.size() <= 1000, qPrintable(QString::number(cut.body.size())));
+        QCOMPARE(cut.body, whole.left(cut.body.size()));
+    }
+
+    // Audio that arrives whole and cannot play: nothing at all, or bytes of no format.
+    void spoiledAudio() {
+        const QString url = trackOf(1).value("url").toString();
+        const QByteArray whole = get(url).body;
+        runTask(_server.admin(QStringLiteral("/admin/audio/spoil"), QJsonObject{{"mode", "empty"}}));
+        const RawReply empty = get(url);
+        QCOMPARE(empty.status, 200);
+        QCOMPARE(empty.body, QByteArray());
+        QCOMPARE(empty.header("Content-Length"), QByteArray("0"));
+
+        runTask(_server.admin(QStringLiteral("/admin/audio/spoil"), QJsonObject{{"mode", "garbage"}}));
+        const RawReply garbage = get(url);
+        QCOMPARE(garbage.status, 200);
+        QCOMPARE(garbage.body.size(), whole.size());
+        QVERIFY(garbage.body.left(4) != whole.left(4));
+        QCOMPARE(get(url, "bytes=600-999").body, garbage.body.mid(600, 400));
+
+        runTask(_server.admin(QStringLiteral("/admin/audio/spoil"), QJsonObject{{"mode", "none"}}));
+        QCOMPARE(get(url).body, whole);
+    }
+
     void throttledAudioIsSlowAndTheServerStaysResponsive() {
         const QString url = trackOf(1).value("url").toString();
         const QByteArray whole = get(url).body;
@@ -278,6 +310,17 @@ private slots:
                      .toInt(),
                  1);
         QCOMPARE(api(QStringLiteral("/app/init")).status, 200);
+
+        // A dropped request gets no answer at all, until the rule is cleared (Qt sends a GET
+        // again once when its connection drops, so a rule for one request would not show).
+        runTask(_server.admin(QStringLiteral("/admin/faults/drop"),
+                              QJsonObject{{"path", "/api/player/"}, {"count", -1}}));
+        const RawReply dropped = api(QStringLiteral("/player/next-track"));
+        QCOMPARE(dropped.status, 0);
+        QVERIFY(!dropped.error.isEmpty());
+        QCOMPARE(api(QStringLiteral("/app/init")).status, 200);
+        runTask(_server.admin(QStringLiteral("/admin/faults/clear")));
+        QCOMPARE(api(QStringLiteral("/player/next-track")).status, 200);
     }
 
     void apiGoesDownAndUp() {
@@ -343,6 +386,19 @@ private slots:
         // A dropped connection is cut without a closing handshake.
         runTask(_server.admin(QStringLiteral("/admin/realtime/drop")));
         QVERIFY(probe.waitClosed(5000));
+    }
+
+    void connectionsCanBeDroppedAgainAndAgain() {
+        runTask(_server.admin(QStringLiteral("/admin/realtime/drop"), QJsonObject{{"every_seconds", 1}}));
+        for (int i = 0; i < 2; ++i) {
+            PusherProbe probe(realtimeUrl(_server.realtimeKey()));
+            QVERIFY(probe.waitEstablished());
+            QVERIFY(probe.waitClosed(2500));
+        }
+        runTask(_server.admin(QStringLiteral("/admin/faults/clear")));
+        PusherProbe probe(realtimeUrl(_server.realtimeKey()));
+        QVERIFY(probe.waitEstablished());
+        QVERIFY(!probe.waitClosed(1500));
     }
 
     void pongsCanBeWithheld() {
