@@ -90,6 +90,7 @@ struct DownloadOutcome {
     std::optional<int> finalStatus; // of the answer after redirects
     std::optional<ApiException::Kind> expired;
     QString writeError;
+    qint64 written = 0;
 };
 
 // The download's deadlines: to connect, to the first answer, and for the whole body. The first
@@ -160,6 +161,15 @@ void throwIfDownloadFailed(const DownloadOutcome &outcome, const QNetworkReply &
                               ? ApiException::Kind::BadCertificate
                               : ApiException::Kind::ConnectionError;
         throw ApiException(kind, message, "GET", address);
+    }
+    // Qt ends a body that the connection cut short of its announced length without an error.
+    const QVariant announced = reply.header(QNetworkRequest::ContentLengthHeader);
+    if (announced.isValid() && announced.toLongLong() != outcome.written) {
+        throw ApiException(ApiException::Kind::ConnectionError,
+                           QStringLiteral("The download ended after %1 of %2 bytes.")
+                               .arg(outcome.written)
+                               .arg(announced.toLongLong()),
+                           "GET", address);
     }
 }
 
@@ -706,7 +716,9 @@ QCoro::Task<void> TrackDiskCache::_downloadPresignedToFile(QString url, QString 
         if (output.write(chunk) != chunk.size()) {
             outcome.writeError = output.errorString();
             reply->abort();
+            return;
         }
+        outcome.written += chunk.size();
     };
     QObject::connect(reply.get(), &QNetworkReply::readyRead, drain);
 

@@ -65,17 +65,22 @@ LoopbackHttpServer::LoopbackHttpServer() {
         const Reply reply = handler(request);
         auto answer = [reply](QHttpServerResponder &target) {
             const auto status = static_cast<QHttpServerResponder::StatusCode>(reply.status);
-            if (reply.headers.isEmpty()) {
+            if (reply.headers.isEmpty() && reply.announcedLength < 0) {
                 target.write(reply.body, reply.contentType, status);
                 return;
             }
             target.writeStatusLine(status);
             target.writeHeader("Content-Type", reply.contentType);
-            target.writeHeader("Content-Length", QByteArray::number(reply.body.size()));
+            const qint64 length = reply.announcedLength < 0 ? reply.body.size() : reply.announcedLength;
+            target.writeHeader("Content-Length", QByteArray::number(length));
             for (const auto &[name, value] : reply.headers) {
                 target.writeHeader(name, value);
             }
             target.writeBody(reply.body);
+            if (reply.announcedLength >= 0) {
+                // A pause first: the client has read all there is when the connection ends.
+                QTimer::singleShot(200, target.socket(), &QAbstractSocket::disconnectFromHost);
+            }
         };
         if (reply.delayMs <= 0) {
             answer(responder);

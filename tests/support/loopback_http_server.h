@@ -32,6 +32,9 @@ public:
         int delayMs = 0;
         // Extra response headers (a redirect's Location, ...).
         QList<QPair<QByteArray, QByteArray>> headers = {};
+        // When set, the length announced: longer than the body, the connection closes a moment
+        // after the body, as when the network cuts a download.
+        qint64 announcedLength = -1;
     };
 
     using Handler = std::function<Reply(const Request &)>;

@@ -493,6 +493,10 @@ private slots:
                                    << QStringList{"💾 ❌ cache too small · id=1 · len=1000 · min=180000"};
         QTest::newRow("an empty body") << "/audio/1.mp3" << 200 << 0 << qint64(0)
                                        << QStringList{"💾 ❌ cache too small · id=1 · len=0 · min=65536"};
+        // Above the least size of a complete track, so only the length announced tells.
+        QTest::newRow("cut short of its length")
+            << "cut:/audio/1.mp3" << 200 << 70000 << qint64(0)
+            << QStringList{"💾 ❌ cache download failed · id=1 · ", "ended after 70000 of 100000 bytes"};
         QTest::newRow("nine redirects") << "/r/9" << 200 << 70000 << qint64(0)
                                         << QStringList{"💾 ❌ cache download failed · id=1 · ", "redirect"};
         QTest::newRow("a bare path") << "bare:/audio/1.mp3?sig=secret" << 200 << 70000 << qint64(0)
@@ -513,14 +517,17 @@ private slots:
         reply.status = status;
         reply.body = audioBody(bodySize);
         reply.contentType = "audio/mpeg";
-        _server->on("GET", QStringLiteral("/audio/1.mp3"), reply);
-        serveRedirectChain(9, audioBody(70000));
         QString url = audioUrl(path);
         if (path.startsWith(QStringLiteral("bare:"))) {
             url = path.mid(5);
         } else if (path.startsWith(QStringLiteral("refused:"))) {
             url = QStringLiteral("http://127.0.0.1:9") + path.mid(8);
+        } else if (path.startsWith(QStringLiteral("cut:"))) {
+            url = audioUrl(path.mid(4));
+            reply.announcedLength = bodySize + 30000;
         }
+        _server->on("GET", QStringLiteral("/audio/1.mp3"), reply);
+        serveRedirectChain(9, audioBody(70000));
 
         runTask(_cache->prefetch(track(1, url, duration ? std::optional(duration) : std::nullopt)));
 
