@@ -426,6 +426,31 @@ private slots:
         QCOMPARE(_audio->callCount("volume:0.3"), 1);
     }
 
+    // An acknowledgement that fails leaves the command queued at the server: a sync period later
+    // the queue is read again, until the command is acknowledged; it is applied once.
+    void aFailedAcknowledgementIsMadeAgainASyncPeriodLater() {
+        useRealtime();
+        _repository->initResponse.config.playerStatePushIntervalSeconds = 1;
+        QVERIFY(boot());
+        QVERIFY(subscribed());
+        _repository->failures.insert_or_assign(QStringLiteral("ackRemoteCommands"),
+                                               FakePlayerRepository::httpError(500));
+        _repository->pendingCommands = {command(30, "set_volume", {{"volume", 0.2}})};
+        sendCommand(command(30, "set_volume", {{"volume", 0.2}}));
+        QTRY_VERIFY(_repository->countOf("ack:30") >= 1);
+        // Once a period, not over and over.
+        const int tries = _repository->countOf("ack:30");
+        QTest::qWait(1500);
+        QVERIFY(_repository->acks.isEmpty());
+        QVERIFY2(_repository->countOf("ack:30") - tries <= 2,
+                 qPrintable(QString::number(_repository->countOf("ack:30") - tries)));
+
+        _repository->failures.clear();
+        QTRY_COMPARE_WITH_TIMEOUT(_repository->acks, QList<QList<qint64>>{QList<qint64>{30}}, 5000);
+        QVERIFY(_repository->pendingCommands.isEmpty());
+        QCOMPARE(_audio->callCount("volume:0.2"), 1);
+    }
+
     void channelEventsAreAppliedAndAcknowledged() {
         useRealtime();
         CapturedLog log("orvanta.realtime");

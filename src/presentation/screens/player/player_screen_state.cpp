@@ -105,6 +105,10 @@ PlayerScreenState::PlayerScreenState(AuthRepository *auth, PlayerRepository *rep
     , _onLogout(std::move(onLogout)) {
     connect(&_syncTimer, &QTimer::timeout, this,
             [this] { startDetached(_playerSyncTick(), lcOrvanta(), QStringLiteral("player sync")); });
+    _drainRetryTimer.setSingleShot(true);
+    connect(&_drainRetryTimer, &QTimer::timeout, this, [this] {
+        startDetached(_drainPendingRemoteCommands(), lcOrvanta(), QStringLiteral("remote commands"));
+    });
     _bootRetryTimer.setSingleShot(true);
     connect(&_bootRetryTimer, &QTimer::timeout, this,
             [this] { startDetached(_connectToServer(), lcOrvanta(), QStringLiteral("player boot")); });
@@ -155,6 +159,7 @@ void PlayerScreenState::dispose() {
     disconnect(_lifecycle);
     _syncTimer.stop();
     _bootRetryTimer.stop();
+    _drainRetryTimer.stop();
     ReverbPrivateChannel::retire(std::exchange(_channel, nullptr));
     if (_coordinator) {
         startDetached(retireEngine(std::move(_coordinator), std::move(_audioPlayer)), lcOrvanta(),
@@ -454,6 +459,15 @@ QCoro::Task<void> PlayerScreenState::_drainPendingRemoteCommands() {
     } catch (const ApiException &error) {
         AppDebug::logRealtime(
             QStringLiteral("fetchPendingRemoteCommands failed: %1").arg(QString::fromUtf8(error.what())));
+        if (guard) {
+            _drainAgainLater();
+        }
+    }
+}
+
+void PlayerScreenState::_drainAgainLater() {
+    if (!_drainRetryTimer.isActive()) {
+        _drainRetryTimer.start(_syncTimer.isActive() ? _syncTimer.intervalAsDuration() : kDefaultSyncPeriod);
     }
 }
 
@@ -464,11 +478,23 @@ QCoro::Task<bool> PlayerScreenState::_applyAndAcknowledge(QList<QJsonObject> com
         co_return false;
     }
     if (!ids.isEmpty()) {
-        co_await _repository->ackRemoteCommands(ids);
+        // Commands left unacknowledged stay queued at the server, where the controller sees them
+        // as not carried out: the queue is read again, which acknowledges them again.
+        std::optional<QString> failure;
+        try {
+            co_await _repository->ackRemoteCommands(ids);
+        } catch (const ApiException &error) {
+            failure = QString::fromUtf8(error.what());
+        }
         if (!guard) {
             co_return false;
         }
-        AppDebug::logRealtime(ackedLine.arg(idListText(ids)));
+        if (failure) {
+            _drainAgainLater();
+            AppDebug::logRealtime(QStringLiteral("ack failed · ids %1 · %2").arg(idListText(ids), *failure));
+        } else {
+            AppDebug::logRealtime(ackedLine.arg(idListText(ids)));
+        }
     }
     co_return true;
 }

@@ -162,6 +162,7 @@ private:
     void _onChannelEvent(const QString &event, const QJsonValue &data);
     QCoro::Task<void> _handleRemoteCommandWs(QJsonObject command);
     QCoro::Task<void> _drainPendingRemoteCommands();
+    void _drainAgainLater();
     // Applies the commands not yet taken on; returns the ids to acknowledge: those applied now
     // and those applied before that came again.
     // Applies what was not applied before and acknowledges the ids; false when this state is
@@ -183,6 +184,9 @@ private:
     QPointer<ReverbPrivateChannel> _channel;
     QTimer _syncTimer;
     QTimer _bootRetryTimer;
+    // Reading the server's queue of commands or acknowledging them failed: the queue is read again
+    // a sync period later.
+    QTimer _drainRetryTimer;
     QMetaObject::Connection _lifecycle;
     RemoteCommandRecord _commands;
 
