@@ -105,15 +105,18 @@ void PlaybackCoordinator::_requestVenueStateSnapshot() {
     }
 }
 
+// The log tells when the screen stops and starts taking input, so a busy state that never ends
+// shows from outside.
 void PlaybackCoordinator::_enterBusy() {
     if (++_busyDepth == 1) {
+        AppDebug::logPlayer(QStringLiteral("busy · on"));
         _notify();
     }
 }
 
 void PlaybackCoordinator::_exitBusy() {
-    if (_busyDepth > 0) {
-        --_busyDepth;
+    if (_busyDepth > 0 && --_busyDepth == 0) {
+        AppDebug::logPlayer(QStringLiteral("busy · off"));
     }
     _notify();
     // A track that ended or failed during the section is handled now; _moveOnSerialized drops it
