@@ -25,7 +25,7 @@ QString AppProcess::logFile() const {
     return QDir(_logFolder).filePath(QStringLiteral("app-run-%1.log").arg(_run));
 }
 
-void AppProcess::start(const QStringList &arguments) {
+void AppProcess::start(const QStringList &arguments, const QStringList &wrapper) {
     ++_run;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -34,7 +34,11 @@ void AppProcess::start(const QStringList &arguments) {
     _process.setProcessEnvironment(environment);
     _process.setStandardOutputFile(logFile(), QIODevice::Truncate);
     _startedAtMs = steadyNowMs();
-    _process.start(_program, arguments);
+    if (wrapper.isEmpty()) {
+        _process.start(_program, arguments);
+    } else {
+        _process.start(wrapper.first(), wrapper.mid(1) + QStringList{_program} + arguments);
+    }
 }
 
 qint64 AppProcess::childPid() const {

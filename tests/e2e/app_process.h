@@ -11,14 +11,18 @@ public:
     AppProcess(QString program, QString logFolder);
     ~AppProcess();
 
-    void start(const QStringList &arguments = {});
+    // `wrapper`: a command that runs the app in turn, given the app and its arguments after its own.
+    void start(const QStringList &arguments = {}, const QStringList &wrapper = {});
     // SIGTERM, then waits with the event loop turning; SIGKILL when it does not end in time.
     // False when it had to be killed.
     bool terminate(int timeoutMs = 10000);
     bool running() const { return _process.state() != QProcess::NotRunning; }
+    qint64 pid() const { return _process.processId(); }
     // The first child of the process (the app under `--supervise`); 0 when there is none.
     qint64 childPid() const;
 
+    // How many times it was started: a crash and a restart by the test tell apart by it.
+    int run() const { return _run; }
     // Monotonic milliseconds (steadyNowMs) of the last start.
     qint64 startedAtMs() const { return _startedAtMs; }
     // The log of the current (or last) run so far.

@@ -3,35 +3,21 @@
 // service then fails as venues see it fail (down at start, killed, streams cut short, storage
 // slower than the music) and the silences are measured against what a venue tolerates.
 
-#include "app_process.h"
-#include "data/app_role_store.h"
-#include "data/server_session_store.h"
-#include "data/token_store.h"
-#include "devserver_fixture.h"
-#include "sink_sampler.h"
-#include "support/signed_in_client.h"
+#include "demo_venue.h"
 #include "support/task_runner.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QLoggingCategory>
-#include <QRegularExpression>
 #include <QSet>
-#include <QSettings>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
 #include <functional>
 #include <memory>
 
-using test_support::devServerProfile;
 using test_support::runTask;
-using test_support::SignedIn;
 
 namespace {
 
@@ -60,56 +46,15 @@ struct Measurement {
     QStringList problems;
 };
 
-QByteArray settingsOnDisk() {
-    QFile file(QSettings(QStringLiteral("Orvanta"), QStringLiteral("Orvanta")).fileName());
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// Waits until `condition` holds, checking it every 200 ms, the event loop turning meanwhile.
-bool waitUntil(const std::function<bool()> &condition, int timeoutMs) {
-    const QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired()) {
-            return false;
-        }
-        QTest::qWait(200);
-    }
-    return true;
-}
-
-// The track ids that log lines "<marker> · #<id>" name, in order.
-QList<qint64> trackIds(const QString &log, const QString &marker) {
-    const QRegularExpression line(QRegularExpression::escape(marker) + QStringLiteral(" · #(\\d+)"));
-    QList<qint64> ids;
-    for (auto match = line.globalMatch(log); match.hasNext();) {
-        ids.append(match.next().captured(1).toLongLong());
-    }
-    return ids;
-}
-
-QString idsText(const QList<qint64> &ids) {
-    QStringList parts;
-    for (const qint64 id : ids) {
-        parts << QString::number(id);
-    }
-    return parts.join(QLatin1Char(' '));
-}
-
 } // namespace
 
 class TestMusicNeverStops : public QObject {
     Q_OBJECT
 
-    QTemporaryDir _logs;
-    // ORVANTA_E2E_LOGS names a folder that keeps the app's logs after the test.
-    const QString _logFolder = qEnvironmentVariableIsEmpty("ORVANTA_E2E_LOGS")
-                                   ? _logs.path()
-                                   : qEnvironmentVariable("ORVANTA_E2E_LOGS");
-    DevServerProcess _server{{QStringLiteral("--track-seconds"), QString::number(kTrackSeconds)}};
-    std::unique_ptr<SignedIn> _controller;
-    std::unique_ptr<SignedIn> _player;
-    SinkSampler _sink;
-    AppProcess _app{QStringLiteral(ORVANTA_APP_PATH), _logFolder};
+    DemoVenue _venue{{QStringLiteral("--track-seconds"), QString::number(kTrackSeconds)}};
+    DevServerProcess &_server = _venue.server;
+    SinkSampler &_sink = _venue.sink;
+    AppProcess &_app = _venue.app;
 
     using Scenario = Measurement (TestMusicNeverStops::*)();
     enum class Bound { FirstSound, Silence };
@@ -129,98 +74,6 @@ class TestMusicNeverStops : public QObject {
         };
     }
 
-    // ---- the venue around the app ----
-
-    // The app's own track cache (TrackDiskCache): its order file lists the complete tracks.
-    static QString cacheDir() {
-        return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
-            .filePath(QStringLiteral("orvanta_track_cache"));
-    }
-
-    static QList<qint64> cachedTracks() {
-        QFile file(QDir(cacheDir()).filePath(QStringLiteral("lru_order.json")));
-        QList<qint64> ids;
-        if (file.open(QIODevice::ReadOnly)) {
-            for (const QJsonValue &id :
-                 QJsonDocument::fromJson(file.readAll()).object().value("ids").toArray()) {
-                ids.append(id.toInteger());
-            }
-        }
-        return ids;
-    }
-
-    bool post(const QString &type) {
-        try {
-            runTask(_controller->repository.postRemoteCommand(type, QJsonObject()));
-            return true;
-        } catch (const std::exception &error) {
-            qWarning("posting %s failed: %s", qPrintable(type), error.what());
-            return false;
-        }
-    }
-
-    bool admin(const QString &path, const QJsonObject &body) {
-        try {
-            runTask(_server.admin(path, body));
-            return true;
-        } catch (const std::exception &error) {
-            qWarning("%s failed: %s", qPrintable(path), error.what());
-            return false;
-        }
-    }
-
-    // What the service last heard from the player, as the venue's controller reads it.
-    QJsonObject venueState() {
-        try {
-            return runTask(_controller->repository.fetchRemoteState()).value_or(QJsonObject());
-        } catch (const std::exception &) {
-            return QJsonObject();
-        }
-    }
-
-    qint64 reportedTrackId() { return venueState().value("current_track_id").toInteger(-1); }
-
-    bool reportedSince(const QDateTime &moment) {
-        const QDateTime at =
-            QDateTime::fromString(venueState().value("updated_at").toString(), Qt::ISODateWithMs);
-        return at.isValid() && at >= moment;
-    }
-
-    bool ensureService(Measurement &m) {
-        QString error;
-        if (!_server.running() && !_server.start(&error)) {
-            m.problems << error;
-            return false;
-        }
-        return true;
-    }
-
-    // A new run of the app with an empty cache, playing: it starts paused, the controller
-    // resumes it.
-    bool launchPlaying(Measurement &m) {
-        _app.terminate();
-        if (!ensureService(m)) {
-            return false;
-        }
-        QDir(cacheDir()).removeRecursively();
-        _app.start();
-        if (!post(QStringLiteral("resume")) ||
-            !waitUntil([this] { return _sink.firstSoundAfter(_app.startedAtMs()).has_value(); }, 30000)) {
-            m.problems << QStringLiteral("no music within 30 s of a start with the service up");
-            return false;
-        }
-        return true;
-    }
-
-    // Once the next track is complete in the cache; the current one is partway through by then.
-    bool nextTrackDownloaded(Measurement &m) {
-        if (!waitUntil([] { return !cachedTracks().isEmpty(); }, 20000)) {
-            m.problems << QStringLiteral("no track complete in the cache within 20 s of playing");
-            return false;
-        }
-        return true;
-    }
-
     Measurement silenceFrom(qint64 fromMs, Measurement m) {
         m.silence = _sink.longestSilence(fromMs, steadyNowMs());
         return m;
@@ -230,18 +83,19 @@ class TestMusicNeverStops : public QObject {
 
     Measurement coldBootFromTheCache() {
         Measurement m;
-        if (!launchPlaying(m)) {
+        if (!_venue.launchPlaying(m.problems)) {
             return m;
         }
         // Each skip moves on to the track downloaded meanwhile, so a few tracks get cached.
         for (int skip = 0; skip < 3; ++skip) {
             qint64 before = -1;
-            waitUntil([&] { return (before = reportedTrackId()) > 0; }, 10000);
-            post(QStringLiteral("skip_next"));
-            waitUntil([&] { return reportedTrackId() != before; }, 15000);
+            waitUntil([&] { return (before = _venue.reportedTrackId()) > 0; }, 10000);
+            _venue.post(QStringLiteral("skip_next"));
+            waitUntil([&] { return _venue.reportedTrackId() != before; }, 15000);
         }
-        if (!waitUntil([] { return cachedTracks().size() >= 3; }, 30000)) {
-            m.problems << QStringLiteral("the first run cached %1 tracks, not 3").arg(cachedTracks().size());
+        if (!waitUntil([] { return DemoVenue::cachedTracks().size() >= 3; }, 30000)) {
+            m.problems << QStringLiteral("the first run cached %1 tracks, not 3")
+                              .arg(DemoVenue::cachedTracks().size());
             return m;
         }
         _app.terminate();
@@ -260,7 +114,8 @@ class TestMusicNeverStops : public QObject {
         // A while without the service, then it is back at its address and hears from the player.
         QTest::qWait(3000);
         const QDateTime back = QDateTime::currentDateTimeUtc();
-        if (ensureService(m) && !waitUntil([&] { return reportedSince(back); }, 60000)) {
+        if (_venue.ensureService(m.problems) &&
+            !waitUntil([&] { return _venue.reportedSince(back); }, 60000)) {
             m.problems << QStringLiteral(
                 "the player did not report to the service within 60 s of its return");
         }
@@ -269,7 +124,7 @@ class TestMusicNeverStops : public QObject {
 
     Measurement serviceKilledMidTrack() {
         Measurement m;
-        if (!launchPlaying(m) || !nextTrackDownloaded(m)) {
+        if (!_venue.launchPlaying(m.problems) || !_venue.nextTrackDownloaded(m.problems)) {
             return m;
         }
         const qint64 from = steadyNowMs();
@@ -277,98 +132,55 @@ class TestMusicNeverStops : public QObject {
         // The current track ends and the next one plays out.
         QTest::qWait((2 * kTrackSeconds + 3) * 1000);
         m = silenceFrom(from, m);
-        ensureService(m);
+        _venue.ensureService(m.problems);
         return m;
     }
 
     Measurement streamCutMidTrack() {
         Measurement m;
-        if (!ensureService(m) ||
-            !admin(QStringLiteral("/admin/audio/truncate"), QJsonObject{{"bytes", kCutAudioBytes}}) ||
-            !launchPlaying(m)) {
+        if (!_venue.ensureService(m.problems) ||
+            !_venue.admin(QStringLiteral("/admin/audio/truncate"), QJsonObject{{"bytes", kCutAudioBytes}}) ||
+            !_venue.launchPlaying(m.problems)) {
             return m;
         }
         // From the first track's cut on, through the cuts of those that follow.
         const qint64 from = *_sink.firstSoundAfter(_app.startedAtMs());
         QTest::qWait((2 * kTrackSeconds + 3) * 1000);
         m = silenceFrom(from, m);
-        admin(QStringLiteral("/admin/audio/truncate"), QJsonObject{{"bytes", 0}});
+        _venue.admin(QStringLiteral("/admin/audio/truncate"), QJsonObject{{"bytes", 0}});
         return m;
     }
 
     Measurement slowStorageAtATrackEnd() {
         Measurement m;
-        if (!launchPlaying(m) || !nextTrackDownloaded(m) ||
-            !admin(QStringLiteral("/admin/audio/throttle"),
-                   QJsonObject{{"bytes_per_second", kSlowStorageBytesPerSecond}})) {
+        if (!_venue.launchPlaying(m.problems) || !_venue.nextTrackDownloaded(m.problems) ||
+            !_venue.admin(QStringLiteral("/admin/audio/throttle"),
+                          QJsonObject{{"bytes_per_second", kSlowStorageBytesPerSecond}})) {
             return m;
         }
         const qint64 from = steadyNowMs();
         // The skip moves on to the downloaded track. The download of its successor starts now and
         // is far from complete when the track ends.
-        post(QStringLiteral("skip_next"));
+        _venue.post(QStringLiteral("skip_next"));
         QTest::qWait((2 * kTrackSeconds + 3) * 1000);
         m = silenceFrom(from, m);
-        admin(QStringLiteral("/admin/audio/throttle"), QJsonObject{{"bytes_per_second", 0}});
+        _venue.admin(QStringLiteral("/admin/audio/throttle"), QJsonObject{{"bytes_per_second", 0}});
         return m;
-    }
-
-    // Empty when every check held; otherwise the app's last words come with the reasons.
-    QString verdict(const QStringList &failures) const {
-        if (failures.isEmpty()) {
-            return QString();
-        }
-        qWarning("app log (last lines):\n%s", qPrintable(_app.tail()));
-        return failures.join(QStringLiteral("; "));
     }
 
 private slots:
     void initTestCase() {
-        QCoreApplication::setOrganizationName(QStringLiteral("Orvanta"));
-        QCoreApplication::setApplicationName(QStringLiteral("Orvanta"));
-        QVERIFY(_logs.isValid());
-        QVERIFY(QDir().mkpath(_logFolder));
-        // The test's own API clients stay quiet; the app's log is what matters.
-        QLoggingCategory::setFilterRules(QStringLiteral("orvanta.debug=false\norvanta.*.debug=false"));
-        QString error;
-        QVERIFY2(_sink.start(&error), qPrintable(error));
-        QVERIFY2(_server.start(&error), qPrintable(error));
-
-        const AppServerProfile profile = devServerProfile(_server.origin(), _server.realtimePort());
-        _controller =
-            std::make_unique<SignedIn>(profile, LoginAppRole::Controller, "demo-manager", "manager-demo");
-        _player = std::make_unique<SignedIn>(profile, LoginAppRole::Player, "demo-player", "player-demo");
-
-        // The sign-in where the app reads it on start: the token in the keyring, the role and the
-        // server in the preference store.
-        const std::optional<QString> token = runTask(_player->api.tokenStore().read());
-        QVERIFY(token);
-        ProtectedTokenStore keyring;
-        runTask(keyring.write(*token));
-        QVERIFY2(!keyring.usesMemoryFallback(), "no Secret Service: the app would find no token");
-        AppRoleStore::write(QStringLiteral("player"));
-        ServerSessionStore::save(profile);
-        // Saved on a later turn of the event loop; the app must find them on disk.
-        QVERIFY(QTest::qWaitFor(
-            [] {
-                const QByteArray saved = settingsOnDisk();
-                return saved.contains("orvanta_client_app_role=player") &&
-                       saved.contains("app_server_profile_json");
-            },
-            5000));
+        const QString error = _venue.setUp();
+        QVERIFY2(error.isEmpty(), qPrintable(error));
     }
 
     void cleanup() {
         if (_server.running()) {
-            admin(QStringLiteral("/admin/faults/clear"), QJsonObject());
+            _venue.admin(QStringLiteral("/admin/faults/clear"), QJsonObject());
         }
     }
 
-    void cleanupTestCase() {
-        _app.terminate();
-        _sink.stop();
-        QVERIFY2(!_server.running() || _server.stop(), qPrintable(_server.output()));
-    }
+    void cleanupTestCase() { QVERIFY2(_venue.tearDown(), qPrintable(_server.output())); }
 
     void musicGoesOn_data() {
         QTest::addColumn<int>("row");
@@ -403,7 +215,7 @@ private slots:
             failures
                 << QStringLiteral("longest silence %1, bound under %2 ms").arg(longest).arg(kMaxSilenceMs);
         }
-        const QString failed = verdict(failures);
+        const QString failed = _venue.verdict(failures);
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
     }
 
@@ -421,28 +233,30 @@ private slots:
         constexpr qint64 kMaxRestartSilenceMs = 10000;
         Measurement m;
         _app.terminate();
-        QVERIFY2(ensureService(m), qPrintable(m.problems.join('\n')));
+        QVERIFY2(_venue.ensureService(m.problems), qPrintable(m.problems.join('\n')));
         _app.start({QStringLiteral("--supervise")});
-        QVERIFY(post(QStringLiteral("resume")));
+        QVERIFY(_venue.post(QStringLiteral("resume")));
         QVERIFY2(waitUntil([this] { return _sink.firstSoundAfter(_app.startedAtMs()).has_value(); }, 30000),
                  qPrintable(_app.tail()));
         if (!playing) {
-            QVERIFY(post(QStringLiteral("pause")));
-            QVERIFY(waitUntil([this] { return !venueState().value("is_playing").toBool(true); }, 15000));
+            QVERIFY(_venue.post(QStringLiteral("pause")));
+            QVERIFY(
+                waitUntil([this] { return !_venue.venueState().value("is_playing").toBool(true); }, 15000));
         }
         QVERIFY(waitUntil([this] { return _app.childPid() > 0; }, 5000));
 
         const qint64 killedAt = steadyNowMs();
         const QDateTime killedAtUtc = QDateTime::currentDateTimeUtc();
         QVERIFY(::kill(pid_t(_app.childPid()), SIGKILL) == 0);
-        QVERIFY2(waitUntil([&] { return reportedSince(killedAtUtc); }, 20000),
+        QVERIFY2(waitUntil([&] { return _venue.reportedSince(killedAtUtc); }, 20000),
                  "the restarted player did not report to the service within 20 s");
 
         if (playing) {
             // The music stops with the process (what it had buffered plays out within a second)
             // and comes back with the next one, which cannot sound sooner.
             std::optional<qint64> back;
-            QVERIFY(waitUntil([&] { return (back = _sink.firstSoundAfter(killedAt + 1500)).has_value(); }, 20000));
+            QVERIFY(waitUntil([&] { return (back = _sink.firstSoundAfter(killedAt + 1500)).has_value(); },
+                              20000));
             const qint64 playingAgainMs = *back - killedAt;
             const SinkSampler::Silence gap = _sink.longestSilence(killedAt - 2000, *back + 500);
             qInfo("killed while playing: playing again %lld ms after the kill (silent for %lld ms)",
@@ -452,11 +266,11 @@ private slots:
                      qPrintable(QStringLiteral("playing again %1 ms after the kill, bound %2 ms")
                                     .arg(playingAgainMs)
                                     .arg(kMaxRestartSilenceMs)));
-            QVERIFY(venueState().value("is_playing").toBool());
+            QVERIFY(_venue.venueState().value("is_playing").toBool());
         } else {
             QTest::qWait(3000);
             QVERIFY(!_sink.firstSoundAfter(killedAt + 1000).has_value());
-            QVERIFY(!venueState().value("is_playing").toBool(true));
+            QVERIFY(!_venue.venueState().value("is_playing").toBool(true));
             qInfo("killed while paused: back, and still paused");
         }
         _app.terminate();
@@ -466,8 +280,8 @@ private slots:
     // the playlist, each cached track plays once before any plays again.
     void anOutagePlaysEveryCachedTrackBeforeAnyAgain() {
         Measurement m;
-        QVERIFY2(launchPlaying(m), qPrintable(m.problems.join(QLatin1Char('\n'))));
-        const InitResponse init = runTask(_player->repository.init());
+        QVERIFY2(_venue.launchPlaying(m.problems), qPrintable(m.problems.join(QLatin1Char('\n'))));
+        const InitResponse init = runTask(_venue.player->repository.init());
         QVERIFY(init.playlist);
         QList<qint64> playable;
         for (const PlaylistTrackSummary &track : init.playlist->tracks) {
@@ -479,7 +293,7 @@ private slots:
         QVERIFY(n >= 4);
         const auto uncached = [&playable] {
             QList<qint64> missing = playable;
-            for (const qint64 id : cachedTracks()) {
+            for (const qint64 id : DemoVenue::cachedTracks()) {
                 missing.removeAll(id);
             }
             return missing;
@@ -528,7 +342,7 @@ private slots:
             failures << QStringLiteral("a track played again before every cached one had played: %1")
                             .arg(idsText(round));
         }
-        const QString failed = verdict(failures);
+        const QString failed = _venue.verdict(failures);
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
     }
 };
