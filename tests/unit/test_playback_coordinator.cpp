@@ -974,6 +974,40 @@ private slots:
         }
     }
 
+    // At a track end the server is slow to name the next track: a cached track plays after the
+    // stall bound; with nothing cached the server's answer is waited for.
+    void aServerSlowToNameTheNextTrackGivesWayToTheCache_data() {
+        QTest::addColumn<bool>("cached");
+        QTest::addColumn<qint64>("expected");
+        QTest::newRow("a track cached") << true << qint64(3);
+        QTest::newRow("nothing cached") << false << qint64(2);
+    }
+
+    void aServerSlowToNameTheNextTrackGivesWayToTheCache() {
+        QFETCH(bool, cached);
+        QFETCH(qint64, expected);
+        makeCoordinator(PlaybackTimeouts{.stall = 300ms, .download = {}});
+        _repository->initResponse = initWithPlaylist({1, 2, 3});
+        // Nothing is prefetched: the track end asks the server.
+        _repository->nextTracks = {remoteTrack(1)};
+        bootAndPrepare();
+        startPlaying();
+        if (cached) {
+            cacheTrack(remoteTrack(3));
+        }
+        _repository->nextTracks = {remoteTrack(2)};
+        _repository->held = {QStringLiteral("nextTrack")};
+
+        _player->finishTrack();
+        QTest::qWait(800);
+        if (!cached) {
+            QCOMPARE(_coordinator->currentTrackId(), 1);
+            _repository->release(QStringLiteral("nextTrack"));
+        }
+        QTRY_COMPARE(_coordinator->currentTrackId(), expected);
+        QTRY_VERIFY(_player->playing());
+    }
+
     // A load reports its own errors; they fail that load and move nothing on by themselves.
     void anAudioErrorDuringALoadBelongsToTheLoad() {
         makeCoordinator(PlaybackTimeouts{.sourceSet = 300ms, .decoderReady = 300ms, .download = {}});

@@ -2,6 +2,7 @@
 
 #include "core/api_exception.h"
 #include "core/app_debug.h"
+#include "core/task_timeout.h"
 #include "core/detached_task.h"
 #include "data/player_playing_store.h"
 #include "data/player_volume_store.h"
@@ -576,24 +577,42 @@ QCoro::Task<std::optional<PlayerTrackPayload>> PlaybackCoordinator::_chooseNextT
         candidate.reset();
     }
     if (!candidate) {
-        bool offline = false;
+        enum class Answer { Given, Slow, None };
+        Answer answer = Answer::Given;
         try {
-            candidate = (co_await _repository->nextTrack()).track;
+            // An answer slower than music can wait gives way to a cached track, when there is one.
+            QSet<qint64> others;
+            if (_currentTrackId) {
+                others.insert(*_currentTrackId);
+            }
+            const bool standIn =
+                (co_await _diskCache.randomCompletePayload(allowed, others, QSet<qint64>())).has_value();
+            if (!guard) {
+                co_return std::nullopt;
+            }
+            QCoro::Task<NextTrackResponse> request = _repository->nextTrack();
+            QCoro::Task<NextTrackResponse> answered =
+                standIn ? withTimeout(std::move(request), _timeouts.stall) : std::move(request);
+            candidate = (co_await std::move(answered)).track;
+        } catch (const TimeoutError &) {
+            answer = Answer::Slow;
         } catch (const ApiException &error) {
             if (isUnauthorized(error)) {
                 throw;
             }
-            offline = true;
+            answer = Answer::None;
         } catch (const std::exception &) {
-            offline = true;
+            answer = Answer::None;
         }
         if (!guard) {
             co_return std::nullopt;
         }
-        if (!offline) {
+        if (answer == Answer::Given) {
             _serverAnswered();
         } else {
-            _serverOutOfReach();
+            if (answer == Answer::None) {
+                _serverOutOfReach();
+            }
             QSet<qint64> excluded;
             if (_currentTrackId) {
                 excluded.insert(*_currentTrackId);
