@@ -206,6 +206,10 @@ class TestFaultSuite : public QObject {
         lasting(o);
     }
 
+    static QStringList cacheEntries(const QString &pattern) {
+        return QDir(DemoVenue::cacheDir()).entryList({pattern}, QDir::Files);
+    }
+
     static void writeJunk(const QString &path, int bytes) {
         QFile file(path);
         QByteArray junk(bytes, '\0');
@@ -271,9 +275,8 @@ class TestFaultSuite : public QObject {
     void killedDuringADownload(Observation &o) {
         // Downloads slower than the music, so one is under way for a while.
         _venue.admin(QStringLiteral("/admin/audio/throttle"), QJsonObject{{"bytes_per_second", 8192}});
-        const QDir cache(DemoVenue::cacheDir());
-        const bool downloading = waitUntil(
-            [&] { return !cache.entryList({QStringLiteral("*.part")}, QDir::Files).isEmpty(); }, 40000);
+        const bool downloading =
+            waitUntil([] { return !cacheEntries(QStringLiteral("*.part")).isEmpty(); }, 40000);
         if (!downloading) {
             o.problems << QStringLiteral("no download under way within 40 s");
         }
@@ -287,18 +290,18 @@ class TestFaultSuite : public QObject {
     void killedDuringAnOrderWrite(Observation &o) {
         _venue.app.terminate();
         o.kept = DemoVenue::cachedTracks();
-        const QDir cache(DemoVenue::cacheDir());
-        // Under strace every rename onto the order file waits: the new order is written beside it
-        // and not yet in place. The app writes the order first thing, when it tidies its cache.
-        _venue.app.start({}, {"strace", "-qq", "-o", "/dev/null", "-P", cache.filePath("lru_order.json"),
-                              "-e", "trace=rename,renameat,renameat2", "-e",
-                              "inject=rename,renameat,renameat2:delay_enter=5s"});
+        // Under strace every rename() waits: the cache writes its order file beside the old one and
+        // renames it into place (a download's file is moved by renameat2, which does not wait).
+        _venue.app.start({}, {"strace", "-qq", "-o", "/dev/null", "-e", "trace=rename", "-e",
+                              "inject=rename:delay_enter=5s"});
         ++o.starts;
-        if (!waitUntil([&] { return !cache.entryList({"lru_order.json.*"}, QDir::Files).isEmpty(); },
-                       15000)) {
-            o.problems << QStringLiteral("no order write caught within 15 s of the start");
+        if (!waitUntil([] { return !cacheEntries(QStringLiteral("lru_order.json.*")).isEmpty(); }, 30000)) {
+            o.problems << QStringLiteral("no order write caught within 30 s of the start");
         }
-        ::kill(pid_t(_venue.app.childPid()), SIGKILL);
+        // The app is strace's child; 0 would be the test's own process group.
+        if (const qint64 app = _venue.app.childPid(); app > 0) {
+            ::kill(pid_t(app), SIGKILL);
+        }
         waitUntil([this] { return !_venue.app.running(); }, 5000);
         restart(o);
     }
