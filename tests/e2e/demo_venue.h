@@ -14,6 +14,15 @@
 #include <functional>
 #include <memory>
 
+// Every demo track this long, so that a case gets through track ends in seconds. No shorter: the
+// smallest file (Ogg, some 2.5 KB/s) must stay above the least size the app's cache accepts of a
+// complete track (32 KB).
+inline constexpr int kTrackSeconds = 16;
+// What a venue tolerates: the longest silence where the music goes on.
+inline constexpr qint64 kMaxSilenceMs = 2000;
+// Beyond this the sampler lost audio and a measurement means nothing.
+inline constexpr qint64 kMaxSamplerLagMs = 1000;
+
 // Waits until `condition` holds, checking it every 200 ms, the event loop turning meanwhile.
 bool waitUntil(const std::function<bool()> &condition, int timeoutMs);
 

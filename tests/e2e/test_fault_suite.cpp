@@ -24,9 +24,6 @@ using test_support::runTask;
 
 namespace {
 
-// Every demo track this long, so that a row gets through track ends in seconds (see
-// test_music_never_stops for why no shorter).
-constexpr int kTrackSeconds = 16;
 // The realtime server pings a client silent this long, and tells the client to ping as often.
 constexpr int kActivityTimeoutSeconds = 5;
 // How long most faults last: long enough for a track end, a few command polls and realtime
@@ -38,10 +35,8 @@ constexpr int kApiDownSeconds = 120;
 constexpr qint64 kCutAudioBytes = 34000;
 
 // What a venue tolerates.
-constexpr qint64 kMaxSilenceMs = 2000;
 constexpr int kMaxBackInTouchMs = 30000;
 constexpr int kMaxBusyMs = 10000;
-constexpr qint64 kMaxSamplerLagMs = 1000;
 
 // What the player asks of the service, as the app calls it.
 const QStringList kPlayerPaths{"/api/app/init",

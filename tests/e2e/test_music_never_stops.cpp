@@ -21,10 +21,6 @@ using test_support::runTask;
 
 namespace {
 
-// Every demo track this long, so that a case gets through track ends in seconds. No shorter: the
-// smallest file (Ogg, some 2.5 KB/s) must stay above the least size the app's cache accepts of a
-// complete track (32 KB).
-constexpr int kTrackSeconds = 16;
 // Slower than the bitrate of any demo track (Ogg, the smallest, is some 5 KB/s): neither a
 // download nor a stream of a track keeps up with playing it.
 constexpr qint64 kSlowStorageBytesPerSecond = 2048;
@@ -34,10 +30,7 @@ constexpr qint64 kSlowStorageBytesPerSecond = 2048;
 constexpr qint64 kCutAudioBytes = 30000;
 
 // What a venue tolerates.
-constexpr qint64 kMaxSilenceMs = 2000;
 constexpr qint64 kMaxFirstSoundMs = 5000;
-// Beyond this the sampler lost audio and a measurement means nothing.
-constexpr qint64 kMaxSamplerLagMs = 1000;
 
 struct Measurement {
     std::optional<qint64> firstSoundMs;
