@@ -268,14 +268,34 @@ class TestFaultSuite : public QObject {
     }
 
     void killedDuringADownload(Observation &o) {
-        // Downloads slower than the music, so one is under way for a while.
+        // Half the cached tracks leave the cache while the app is stopped: it downloads them again,
+        // slower than the music, and is killed while it does.
+        _venue.app.terminate();
+        const QList<qint64> order = DemoVenue::cachedTracks();
+        o.kept = order.mid(0, order.size() / 2);
+        const QDir cache(DemoVenue::cacheDir());
+        for (const qint64 id : order.mid(order.size() / 2)) {
+            for (const QString &name : cacheEntries(QStringLiteral("%1.*").arg(id))) {
+                QFile::remove(cache.filePath(name));
+            }
+        }
+        QJsonArray kept;
+        for (const qint64 id : std::as_const(o.kept)) {
+            kept.append(id);
+        }
+        QFile orderFile(cache.filePath(QStringLiteral("lru_order.json")));
+        if (!orderFile.open(QIODevice::WriteOnly) ||
+            orderFile.write(QJsonDocument(QJsonObject{{"ids", kept}}).toJson()) < 0) {
+            o.problems << QStringLiteral("cannot write the order file");
+        }
+        orderFile.close();
         _venue.admin(QStringLiteral("/admin/audio/throttle"), QJsonObject{{"bytes_per_second", 8192}});
-        const bool downloading =
-            waitUntil([] { return !cacheEntries(QStringLiteral("*.part")).isEmpty(); }, 40000);
-        if (!downloading) {
+        _venue.app.start();
+        ++o.starts;
+        _venue.post(QStringLiteral("resume"));
+        if (!waitUntil([] { return !cacheEntries(QStringLiteral("*.part")).isEmpty(); }, 40000)) {
             o.problems << QStringLiteral("no download under way within 40 s");
         }
-        o.kept = DemoVenue::cachedTracks();
         ::kill(pid_t(_venue.app.pid()), SIGKILL);
         waitUntil([this] { return !_venue.app.running(); }, 5000);
         _venue.admin(QStringLiteral("/admin/faults/clear"));
