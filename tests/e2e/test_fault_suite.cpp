@@ -161,19 +161,45 @@ class TestFaultSuite : public QObject {
         lasting(o);
     }
 
+    // Half the cached tracks leave the cache while the app is stopped, so that it downloads them
+    // again while the fault lasts.
+    void withDownloadsDuring(Observation &o, const QString &route, const QJsonObject &fault) {
+        _venue.app.terminate();
+        dropHalfTheCache(o);
+        _venue.admin(route, fault);
+        restart(o);
+    }
+
+    void dropHalfTheCache(Observation &o) {
+        const QList<qint64> order = DemoVenue::cachedTracks();
+        o.kept = order.mid(0, order.size() / 2);
+        const QDir cache(DemoVenue::cacheDir());
+        for (const qint64 id : order.mid(order.size() / 2)) {
+            for (const QString &name : cacheEntries(QStringLiteral("%1.*").arg(id))) {
+                QFile::remove(cache.filePath(name));
+            }
+        }
+        QJsonArray kept;
+        for (const qint64 id : std::as_const(o.kept)) {
+            kept.append(id);
+        }
+        QFile orderFile(cache.filePath(QStringLiteral("lru_order.json")));
+        if (!orderFile.open(QIODevice::WriteOnly) ||
+            orderFile.write(QJsonDocument(QJsonObject{{"ids", kept}}).toJson()) < 0) {
+            o.problems << QStringLiteral("cannot write the order file");
+        }
+    }
+
     void cutAudio(Observation &o) {
-        _venue.admin(QStringLiteral("/admin/audio/cut"), QJsonObject{{"bytes", kCutAudioBytes}});
-        lasting(o);
+        withDownloadsDuring(o, QStringLiteral("/admin/audio/cut"), QJsonObject{{"bytes", kCutAudioBytes}});
     }
 
     void emptyAudio(Observation &o) {
-        _venue.admin(QStringLiteral("/admin/audio/spoil"), QJsonObject{{"mode", "empty"}});
-        lasting(o);
+        withDownloadsDuring(o, QStringLiteral("/admin/audio/spoil"), QJsonObject{{"mode", "empty"}});
     }
 
     void corruptAudio(Observation &o) {
-        _venue.admin(QStringLiteral("/admin/audio/spoil"), QJsonObject{{"mode", "garbage"}});
-        lasting(o);
+        withDownloadsDuring(o, QStringLiteral("/admin/audio/spoil"), QJsonObject{{"mode", "garbage"}});
     }
 
     // The app stopped, its cache changed by `damage`, then started again (through `wrapper`).
@@ -271,24 +297,7 @@ class TestFaultSuite : public QObject {
         // Half the cached tracks leave the cache while the app is stopped: it downloads them again,
         // slower than the music, and is killed while it does.
         _venue.app.terminate();
-        const QList<qint64> order = DemoVenue::cachedTracks();
-        o.kept = order.mid(0, order.size() / 2);
-        const QDir cache(DemoVenue::cacheDir());
-        for (const qint64 id : order.mid(order.size() / 2)) {
-            for (const QString &name : cacheEntries(QStringLiteral("%1.*").arg(id))) {
-                QFile::remove(cache.filePath(name));
-            }
-        }
-        QJsonArray kept;
-        for (const qint64 id : std::as_const(o.kept)) {
-            kept.append(id);
-        }
-        QFile orderFile(cache.filePath(QStringLiteral("lru_order.json")));
-        if (!orderFile.open(QIODevice::WriteOnly) ||
-            orderFile.write(QJsonDocument(QJsonObject{{"ids", kept}}).toJson()) < 0) {
-            o.problems << QStringLiteral("cannot write the order file");
-        }
-        orderFile.close();
+        dropHalfTheCache(o);
         _venue.admin(QStringLiteral("/admin/audio/throttle"), QJsonObject{{"bytes_per_second", 8192}});
         _venue.app.start();
         ++o.starts;
