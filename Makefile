@@ -2,7 +2,7 @@
 PRESET ?= dev
 BUILD_DIR := build/$(PRESET)
 
-.PHONY: deps configure build test run asan fuzz bench package clean devserver devserver-stop
+.PHONY: deps configure build test faults run asan fuzz bench package clean devserver devserver-stop
 
 deps:
 	./scripts/install-deps.sh
@@ -15,6 +15,10 @@ build: configure
 
 test: build
 	ctest --preset $(PRESET)
+
+# The fault suite: the app, the service and the sound server as real processes, one fault at a time.
+faults: build
+	ctest --test-dir $(BUILD_DIR) -L faults --output-on-failure
 
 # ROLE=both opens two windows (player and controller) with separate preference stores.
 ROLE ?= one

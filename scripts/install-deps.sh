@@ -33,6 +33,8 @@ packages=(
   curl
   # self-signed certificates for the tests that prove TLS is verified
   openssl
+  # the fault suite holds the app's file renames back to kill it mid-write
+  strace
 )
 
 if [ "${1:-}" = fuzz ]; then
