@@ -974,6 +974,28 @@ private slots:
         }
     }
 
+    // Fixed: when every source failed at a track end (spoiled files, the stream too), the player
+    // stayed silent for good. It tries again, less often the longer it fails.
+    void moveOnThatFindsNothingPlayableIsTriedAgain() {
+        makeCoordinator(PlaybackTimeouts{.moveOnRetry = 200ms, .download = {}});
+        _repository->nextTracks = {remoteTrack(1)};
+        bootAndPrepare();
+        startPlaying();
+        cacheTrack(remoteTrack(5));
+        _repository->nextTracks = {remoteTrack(2), remoteTrack(3), remoteTrack(4)};
+        _player->loadOutcome = [](const AudioSource &) { return FakeAudioPlayer::Load::Fail; };
+
+        _player->finishTrack();
+        QTRY_VERIFY(_log->contains(QStringLiteral("nothing to move on to")));
+        QVERIFY(!_player->playing());
+        const qsizetype failedLoads = _player->loads.size();
+        _player->loadOutcome = [](const AudioSource &) { return FakeAudioPlayer::Load::Ready; };
+
+        QTRY_VERIFY(_player->playing());
+        QVERIFY(_player->loads.size() > failedLoads);
+        QTRY_COMPARE(_coordinator->busyDepth(), 0);
+    }
+
     // At a track end the server is slow to name the next track: a cached track plays after the
     // stall bound; with nothing cached the server's answer is waited for.
     void aServerSlowToNameTheNextTrackGivesWayToTheCache_data() {

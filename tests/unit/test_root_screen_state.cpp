@@ -175,12 +175,14 @@ private slots:
         QVERIFY(fixture.start());
         QCOMPARE(fixture.root->screen(), RootScreenState::Screen::Login);
 
+        QSignalSpy screens(fixture.root.get(), &RootScreenState::screenChanged);
         fixture.root->loginScreen()->submit();
         QTRY_COMPARE(fixture.root->screen(), RootScreenState::Screen::Controller);
         QTest::qWait(800);
 
-        QCOMPARE(fixture.root->screen(), RootScreenState::Screen::Controller);
-        QVERIFY(fixture.server.requestsTo(QStringLiteral("/api/app/init")).isEmpty());
+        // The controller page asked for its own init; the restore neither asked nor rebuilt.
+        QCOMPARE(screens.count(), 1);
+        QCOMPARE(fixture.server.requestsTo(QStringLiteral("/api/app/init")).size(), 1);
         QCOMPARE(AppRoleStore::read().value_or(QString()), QStringLiteral("controller"));
     }
 

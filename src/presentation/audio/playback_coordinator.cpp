@@ -58,6 +58,13 @@ PlaybackCoordinator::PlaybackCoordinator(PlayerRepository *repository, AudioPlay
     _stallTimer.setSingleShot(true);
     _stallTimer.setInterval(_timeouts.stall);
     connect(&_stallTimer, &QTimer::timeout, this, &PlaybackCoordinator::_onStalled);
+    _moveOnRetryTimer.setSingleShot(true);
+    _moveOnRetryTimer.setInterval(_timeouts.moveOnRetry);
+    connect(&_moveOnRetryTimer, &QTimer::timeout, this, [this] {
+        if (_playIntended && !_audioPlayer->playerState().playing) {
+            _onTrackOver(TrackOver::Failed);
+        }
+    });
     connect(&_heartbeatTimer, &QTimer::timeout, this,
             [this] { startDetached(_heartbeatTick(), lcOrvantaPlayer(), QStringLiteral("heartbeat")); });
     _errorSubscription =
@@ -854,11 +861,25 @@ QCoro::Task<void> PlaybackCoordinator::_moveOnSerialized(PendingMoveOn over) {
     if (over.reason == TrackOver::Failed) {
         AppDebug::logPlayer(QStringLiteral("⚠️ the audio failed · move on"));
     }
+    const bool play = over.reason == TrackOver::Ended || _playIntended;
     try {
         // A track that ended was playing; after a failure the player stays paused if it was.
-        co_await _moveOn(over.reason == TrackOver::Ended || _playIntended, over.reason == TrackOver::Failed);
-    } catch (const ApiException &) {
-        // The server could not be asked and the cache had nothing; the player stays where it is.
+        co_await _moveOn(play, over.reason == TrackOver::Failed);
+    } catch (const std::exception &error) {
+        // The server could not be asked and no cached track would play.
+        AppDebug::logPlayer(QStringLiteral("⚠️ nothing to move on to · %1").arg(QString::fromUtf8(error.what())));
+    }
+    if (!guard) {
+        co_return;
+    }
+    // Music that should play and does not is tried again later, less often the longer it fails:
+    // a spoiled file is purged on its failure, and the server or the network may come back.
+    if (play && _playIntended && !_audioPlayer->playerState().playing) {
+        _moveOnRetryTimer.start();
+        _moveOnRetryTimer.setInterval(std::min<std::chrono::milliseconds>(_moveOnRetryTimer.intervalAsDuration() * 2,
+                                                                          std::chrono::minutes(1)));
+    } else {
+        _moveOnRetryTimer.setInterval(_timeouts.moveOnRetry);
     }
 }
 

@@ -31,6 +31,9 @@ struct PlaybackTimeouts {
     std::chrono::milliseconds decoderReady = std::chrono::seconds(90);
     // Music that should play and waits for data this long is given up for the next track.
     std::chrono::milliseconds stall = std::chrono::milliseconds(1000);
+    // When moving on found nothing that plays while music should (every source failed, nothing
+    // reachable), it is tried again after this long, doubling up to a minute.
+    std::chrono::milliseconds moveOnRetry = std::chrono::seconds(2);
     DownloadTimeouts download;
 };
 
@@ -233,6 +236,8 @@ private:
     QTimer _heartbeatTimer;
     // Runs while the audio that should play waits for data (see PlaybackTimeouts::stall).
     QTimer _stallTimer;
+    // Tries moving on again while music should play and none does (see PlaybackTimeouts::moveOnRetry).
+    QTimer _moveOnRetryTimer;
     QTimer _volumeSaveTimer;
     std::optional<double> _unsavedVolume;
     QMetaObject::Connection _completionSubscription;
