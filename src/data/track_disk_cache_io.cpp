@@ -163,8 +163,10 @@ void throwIfDownloadFailed(const DownloadOutcome &outcome, const QNetworkReply &
         throw ApiException(kind, message, "GET", address);
     }
     // Qt ends a body that the connection cut short of its announced length without an error.
+    // Only fewer bytes than announced tell: after a followed redirect the header may still be the
+    // redirect's own (an empty body's 0).
     const QVariant announced = reply.header(QNetworkRequest::ContentLengthHeader);
-    if (announced.isValid() && announced.toLongLong() != outcome.written) {
+    if (announced.isValid() && announced.toLongLong() > outcome.written) {
         throw ApiException(ApiException::Kind::ConnectionError,
                            QStringLiteral("The download ended after %1 of %2 bytes.")
                                .arg(outcome.written)
