@@ -1,9 +1,11 @@
 #include "desktop_window.h"
 
 #include "core/desktop_window_bounds.h"
+#include "core/task_timeout.h"
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QQuickWindow>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -102,4 +104,14 @@ void bringToFront(QWindow *window) {
     window->show();
     window->raise();
     window->requestActivate();
+}
+
+QCoro::Task<void> nextFrameShown(std::chrono::milliseconds limit) {
+    for (QWindow *window : QGuiApplication::topLevelWindows()) {
+        auto *quickWindow = qobject_cast<QQuickWindow *>(window);
+        if (quickWindow && quickWindow->isVisible()) {
+            co_await waitForSignal(quickWindow, &QQuickWindow::frameSwapped, limit);
+            co_return;
+        }
+    }
 }

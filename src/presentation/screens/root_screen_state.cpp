@@ -7,11 +7,15 @@
 #include "data/server_session_store.h"
 #include "login/login_screen_state.h"
 #include "presentation/audio/qt_audio_player.h"
+#include "presentation/desktop_window.h"
 
 #include <QPointer>
 #include <QTimer>
 
 namespace {
+
+// How long the stored token's read waits for the sign-in screen's first frame.
+constexpr std::chrono::milliseconds kSignInFrameWait{500};
 
 // The screen as the log names it, so that support can follow what a box showed.
 QString screenLogName(RootScreenState::Screen screen) {
@@ -80,10 +84,15 @@ QCoro::Task<void> RootScreenState::_hydrate() {
     }
     // Every sign-in stores its role and every sign-out removes it: without one, the sign-in screen
     // shows at once, and the protected storage (a D-Bus round trip and a stack of libraries) is
-    // read behind it, for a token that a start without a stored role may still have kept.
+    // read once it is on screen, for a token that a start without a stored role may still have
+    // kept. Started before that frame, the read would still come first on a quick machine.
     const int changesBefore = _signInChanges;
     if (!role) {
         rebuild(false, false, std::nullopt);
+        co_await nextFrameShown(kSignInFrameWait);
+        if (!guard) {
+            co_return;
+        }
     }
     const bool hasToken = co_await _auth.hasToken();
     if (!guard || _signInChanges != changesBefore) {
