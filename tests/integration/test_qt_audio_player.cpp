@@ -164,6 +164,28 @@ private slots:
         QCOMPARE(_player->processingState(), ProcessingState::Ready);
     }
 
+    // The coordinator moves on to the next track from within the error signal of the failed one.
+    void aLoadStartedByAnErrorListenerIsNotFailedByThatError() {
+        const QUrl junk = QUrl::fromLocalFile(writeAudio(QStringLiteral("junk.mp3"), QByteArray(70000, 'j')));
+        const QUrl tone =
+            QUrl::fromLocalFile(writeAudio(QStringLiteral("tone.wav"), audio_fixtures::sineWav(600ms)));
+        std::optional<QCoro::Task<void>> next;
+        connect(_player.get(), &AudioPlayer::errorOccurred, this, [&] {
+            if (!next) {
+                next = _player->setAudioSource(AudioSource{tone, QStringLiteral("track-2")});
+            }
+        });
+        try {
+            runTask(_player->setAudioSource(AudioSource{junk, QStringLiteral("track-1")}));
+            QFAIL("the junk loaded");
+        } catch (const AudioPlayerException &failure) {
+            QVERIFY2(failure.code() != -1, failure.what()); // its own error, not "interrupted"
+        }
+        QVERIFY(next);
+        runTask(std::move(*next));
+        QCOMPARE(_player->processingState(), ProcessingState::Ready);
+    }
+
     // ---- with the coordinator ----
 
     void theCoordinatorAdvancesByItselfToThePrefetchedFile() {

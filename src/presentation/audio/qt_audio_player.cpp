@@ -173,9 +173,12 @@ void QtAudioPlayer::onMediaStatusChanged(QMediaPlayer::MediaStatus status) {
 void QtAudioPlayer::onError(QMediaPlayer::Error error, const QString &message) {
     _mediaPlayerFailed = true;
     const bool loaded = _player && !_player->source().isEmpty();
+    // Taken before the error is told: a listener may move on to the next source at once, and
+    // this error must fail the load it belongs to, not that one.
+    const std::shared_ptr<PendingLoad> load = std::exchange(_pendingLoad, nullptr);
     emit errorOccurred(
         AudioPlayerError{static_cast<int>(error), message, loaded ? std::optional(0) : std::nullopt});
-    settlePendingLoad(AudioPlayerException(static_cast<int>(error), message));
+    settle(load, AudioPlayerException(static_cast<int>(error), message));
 }
 
 void QtAudioPlayer::onDurationChanged(qint64 milliseconds) {
@@ -198,7 +201,10 @@ void QtAudioPlayer::publishState() {
 
 // The first outcome counts: a later error of the same load only goes to the error stream.
 void QtAudioPlayer::settlePendingLoad(std::optional<AudioPlayerException> failure) {
-    const std::shared_ptr<PendingLoad> load = std::exchange(_pendingLoad, nullptr);
+    settle(std::exchange(_pendingLoad, nullptr), std::move(failure));
+}
+
+void QtAudioPlayer::settle(const std::shared_ptr<PendingLoad> &load, std::optional<AudioPlayerException> failure) {
     if (!load) {
         return;
     }

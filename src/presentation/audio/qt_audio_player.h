@@ -47,6 +47,7 @@ private:
     void onDurationChanged(qint64 milliseconds);
     void publishState();
     void settlePendingLoad(std::optional<AudioPlayerException> failure);
+    static void settle(const std::shared_ptr<PendingLoad> &load, std::optional<AudioPlayerException> failure);
 
     QMediaPlayer *_player = nullptr;
     QAudioOutput *_output = nullptr;
