@@ -1071,6 +1071,28 @@ private slots:
         QCOMPARE(_coordinator->busyDepth(), 0);
     }
 
+    // Fixed: only three cached tracks were tried, at random, so a cache in which most downloads
+    // had come spoiled left the venue silent although it held a sound track.
+    void everyCachedTrackIsTriedUntilOnePlays() {
+        _repository->nextTracks = {remoteTrack(1)};
+        _repository->nextAfterStart = [](qint64 started) { return remoteTrack(started + 1); };
+        bootAndPrepare();
+        for (qint64 id = 10; id < 30; ++id) {
+            cacheTrack(remoteTrack(id));
+        }
+        startPlaying();
+        _player->loadOutcome = [](const AudioSource &source) {
+            return source.tag == QStringLiteral("track-29") ? FakeAudioPlayer::Load::Ready
+                                                           : FakeAudioPlayer::Load::Fail;
+        };
+
+        QVERIFY_THROWS_EXCEPTION(AudioPlayerException, runTask(_coordinator->skipToNext()));
+
+        QCOMPARE(_coordinator->currentTrackId(), 29);
+        QVERIFY(_player->playing());
+        QCOMPARE(_coordinator->busyDepth(), 0);
+    }
+
     // Fixed: a skip or a track end waited for the next track's download to finish; on a slow
     // link the venue was silent meanwhile. The next track now plays from its stream.
     void theNextTrackNeverWaitsForItsDownload_data() {

@@ -22,8 +22,6 @@ constexpr auto kPreviousTrackWindow = 3s;
 // a series of remote commands is saved once, when it has settled.
 constexpr auto kVolumeSaveDelay = 500ms;
 constexpr qint64 kPositionSecondsCap = std::numeric_limits<qint32>::max();
-// Cached tracks tried, one after another, when the track that should play cannot.
-constexpr int kCachedTracksTriedAfterFailure = 3;
 
 bool isUnauthorized(const ApiException &error) {
     return error.statusCode() == 401;
@@ -392,8 +390,10 @@ QCoro::Task<void> PlaybackCoordinator::_beginPlaying(PlayerTrackPayload track) {
     AppDebug::logPlayer(QStringLiteral("⚠️ #%1 cannot play · %2 · a cached track instead")
                             .arg(track.id)
                             .arg(describeFailure(failure)));
+    // Each cached track at most once, until one plays: a spoiled one is dropped on its failure,
+    // and a venue whose downloads came spoiled may still hold sound tracks among them.
     QSet<qint64> tried{track.id};
-    for (int attempt = 0; attempt < kCachedTracksTriedAfterFailure && !_disposed; ++attempt) {
+    while (!_disposed) {
         const std::optional<PlayerTrackPayload> cached = co_await _randomCachedTrack(tried);
         if (!guard) {
             co_return;
