@@ -90,6 +90,8 @@ class TestFaultSuite : public QObject {
         bool ownMounts = false;
         // A command that must succeed for the row to run: the tool it needs works here.
         QStringList needs = {};
+        // Whether the service sends audio of the full length but other bytes.
+        bool spoilsAudio = false;
     };
 
     static QList<Case> cases() {
@@ -102,7 +104,7 @@ class TestFaultSuite : public QObject {
             {"pings unanswered", &TestFaultSuite::pingsUnanswered, true},
             {"audio cut short by the network", &TestFaultSuite::cutAudio, true},
             {"empty audio", &TestFaultSuite::emptyAudio, true},
-            {"corrupt audio", &TestFaultSuite::corruptAudio, true},
+            {"corrupt audio", &TestFaultSuite::corruptAudio, true, false, {}, true},
             {"garbage files in the cache folder", &TestFaultSuite::garbageInTheCache, true},
             {"truncated meta files", &TestFaultSuite::truncatedMetaFiles, true},
             {"missing order file", &TestFaultSuite::missingOrderFile, true},
@@ -173,21 +175,27 @@ class TestFaultSuite : public QObject {
     void dropHalfTheCache(Observation &o) {
         const QList<qint64> order = DemoVenue::cachedTracks();
         o.kept = order.mid(0, order.size() / 2);
+        if (!keepOnlyInCache(o.kept)) {
+            o.problems << QStringLiteral("cannot write the order file");
+        }
+    }
+
+    // Removes every other track of the cache's order from the (stopped) app's cache.
+    static bool keepOnlyInCache(const QList<qint64> &keep) {
         const QDir cache(DemoVenue::cacheDir());
-        for (const qint64 id : order.mid(order.size() / 2)) {
+        QJsonArray kept;
+        for (const qint64 id : DemoVenue::cachedTracks()) {
+            if (keep.contains(id)) {
+                kept.append(id);
+                continue;
+            }
             for (const QString &name : cacheEntries(QStringLiteral("%1.*").arg(id))) {
                 QFile::remove(cache.filePath(name));
             }
         }
-        QJsonArray kept;
-        for (const qint64 id : std::as_const(o.kept)) {
-            kept.append(id);
-        }
         QFile orderFile(cache.filePath(QStringLiteral("lru_order.json")));
-        if (!orderFile.open(QIODevice::WriteOnly) ||
-            orderFile.write(QJsonDocument(QJsonObject{{"ids", kept}}).toJson()) < 0) {
-            o.problems << QStringLiteral("cannot write the order file");
-        }
+        return orderFile.open(QIODevice::WriteOnly) &&
+               orderFile.write(QJsonDocument(QJsonObject{{"ids", kept}}).toJson()) >= 0;
     }
 
     void cutAudio(Observation &o) {
@@ -362,32 +370,61 @@ class TestFaultSuite : public QObject {
 
     // ---- around every row ----
 
-    // Each track of the cache's order file is complete: its meta file, and its audio byte for byte
-    // the service's file.
-    static QStringList cacheProblems(const QString &folder) {
+    // What is wrong with one track of the cache's order file: nothing when its meta file is there
+    // and its audio is byte for byte the service's file.
+    struct CachedTrack {
+        QString problem;
+        // All of its bytes came, but other ones: the service spoiled them.
+        bool spoiled = false;
+    };
+
+    static CachedTrack examineCachedTrack(const QDir &cache, qint64 id) {
+        QFile metaFile(cache.filePath(QStringLiteral("%1.json").arg(id)));
+        const QJsonObject meta = metaFile.open(QIODevice::ReadOnly)
+                                     ? QJsonDocument::fromJson(metaFile.readAll()).object()
+                                     : QJsonObject();
+        QFile audio(cache.filePath(QString::number(id) + meta.value("file_suffix").toString()));
+        QFile original(QDir(QStringLiteral(ORVANTA_DEVSERVER_ASSETS))
+                           .filePath(QUrl(meta.value("track").toObject().value("url").toString()).fileName()));
+        if (meta.isEmpty() || !audio.open(QIODevice::ReadOnly)) {
+            return {QStringLiteral("track %1 is listed but not in the cache").arg(id)};
+        }
+        if (!original.open(QIODevice::ReadOnly)) {
+            return {QStringLiteral("no original of track %1 to compare").arg(id)};
+        }
+        if (audio.readAll() == original.readAll()) {
+            return {};
+        }
+        return {QStringLiteral("track %1 is cached cut or spoiled: %2 bytes, %3 in the original")
+                    .arg(id)
+                    .arg(audio.size())
+                    .arg(original.size()),
+                audio.size() == original.size()};
+    }
+
+    // Each track of the cache's order file is complete. Where the fault spoiled the audio at full
+    // length, the app cannot tell it from music before it plays it (then it drops it), so such
+    // tracks only count when `spoiledAllowed` is false.
+    static QStringList cacheProblems(const QString &folder, bool spoiledAllowed) {
         QStringList problems;
-        const QDir cache(folder);
-        const QDir source(QStringLiteral(ORVANTA_DEVSERVER_ASSETS));
         for (const qint64 id : DemoVenue::cachedTracks(folder)) {
-            QFile metaFile(cache.filePath(QStringLiteral("%1.json").arg(id)));
-            const QJsonObject meta = metaFile.open(QIODevice::ReadOnly)
-                                         ? QJsonDocument::fromJson(metaFile.readAll()).object()
-                                         : QJsonObject();
-            QFile audio(cache.filePath(QString::number(id) + meta.value("file_suffix").toString()));
-            QFile original(
-                source.filePath(QUrl(meta.value("track").toObject().value("url").toString()).fileName()));
-            if (meta.isEmpty() || !audio.open(QIODevice::ReadOnly)) {
-                problems << QStringLiteral("track %1 is listed but not in the cache").arg(id);
-            } else if (!original.open(QIODevice::ReadOnly)) {
-                problems << QStringLiteral("no original of track %1 to compare").arg(id);
-            } else if (audio.readAll() != original.readAll()) {
-                problems << QStringLiteral("track %1 is cached cut or spoiled: %2 bytes, %3 in the original")
-                                .arg(id)
-                                .arg(audio.size())
-                                .arg(original.size());
+            const CachedTrack track = examineCachedTrack(QDir(folder), id);
+            if (!track.problem.isEmpty() && !(spoiledAllowed && track.spoiled)) {
+                problems << track.problem;
             }
         }
         return problems;
+    }
+
+    // The spoiled tracks out of the cache, so that the next row starts from sound ones.
+    static bool dropSpoiledTracks() {
+        QList<qint64> sound;
+        for (const qint64 id : DemoVenue::cachedTracks()) {
+            if (!examineCachedTrack(QDir(DemoVenue::cacheDir()), id).spoiled) {
+                sound << id;
+            }
+        }
+        return keepOnlyInCache(sound);
     }
 
     void ended(Observation &o) {
@@ -511,7 +548,7 @@ private slots:
         const QString cacheDir =
             c.ownMounts ? QStringLiteral("/proc/%1/root").arg(_venue.app.pid()) + DemoVenue::cacheDir()
                         : DemoVenue::cacheDir();
-        failures << cacheProblems(cacheDir);
+        failures << cacheProblems(cacheDir, c.spoilsAudio);
         const QList<qint64> cached = DemoVenue::cachedTracks(cacheDir);
         for (const qint64 id : std::as_const(o.kept)) {
             if (!cached.contains(id)) {
@@ -536,6 +573,10 @@ private slots:
         // The next row starts with the app in the test's own mounts, signed in.
         if (c.ownMounts) {
             _venue.app.terminate();
+        }
+        if (c.spoilsAudio) {
+            _venue.app.terminate();
+            QVERIFY2(dropSpoiledTracks(), "cannot write the order file");
         }
         if (!c.musicGoesOn) {
             _venue.app.terminate();
