@@ -1,5 +1,42 @@
 #include "api_exception.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+// As the password field shows it, whatever its length.
+const QString kWithheld = QStringLiteral("••••••");
+
+QString withheld(QString text, const QString &secret) {
+    return text.replace(secret, kWithheld);
+}
+
+QJsonValue withheld(const QJsonValue &value, const QString &secret) {
+    if (value.isString()) {
+        return withheld(value.toString(), secret);
+    }
+    if (value.isArray()) {
+        QJsonArray array;
+        for (const QJsonValue &item : value.toArray()) {
+            array.append(withheld(item, secret));
+        }
+        return array;
+    }
+    if (value.isObject()) {
+        const QJsonObject original = value.toObject();
+        QJsonObject object;
+        for (auto it = original.begin(); it != original.end(); ++it) {
+            object.insert(withheld(it.key(), secret), withheld(it.value(), secret));
+        }
+        return object;
+    }
+    return value;
+}
+
+} // namespace
+
 ApiException::ApiException(Kind kind, QString message, QByteArray method, QUrl uri,
                            std::optional<ApiResponse> response, QString underlyingError)
     : _kind(kind)
@@ -16,6 +53,17 @@ std::optional<int> ApiException::statusCode() const {
         return std::nullopt;
     }
     return _response->statusCode;
+}
+
+void ApiException::withholdFromResponse(const QString &secret) {
+    if (!_response || secret.isEmpty()) {
+        return;
+    }
+    _response->data = withheld(_response->data, secret);
+    // The raw body may hold it as a JSON string does (quotes and backslashes escaped).
+    const QByteArray quoted = QJsonDocument(QJsonArray{secret}).toJson(QJsonDocument::Compact);
+    const QByteArray mask = kWithheld.toUtf8();
+    _response->rawBody.replace(quoted.mid(2, quoted.size() - 4), mask).replace(secret.toUtf8(), mask);
 }
 
 QString ApiException::kindName(Kind kind) {

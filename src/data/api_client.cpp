@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QMimeDatabase>
 #include <QPointer>
 #include <QTimeZone>
@@ -107,6 +108,24 @@ private:
     ApiClient *_api;
 };
 
+// What the request sent as a password never comes back out of its error: a server that repeats
+// it there (a validation message, a debug dump of the request) would put it in the log and on
+// the screen, in the clear, where the field that took it showed dots.
+class PasswordWithholder final : public HttpInterceptor {
+public:
+    QCoro::Task<void> onError(ApiException &error, const HttpRequest &request) override {
+        if (request.body) {
+            const QJsonObject sent = QJsonDocument::fromJson(*request.body).object();
+            for (auto it = sent.begin(); it != sent.end(); ++it) {
+                if (it.key().contains(QLatin1String("password"), Qt::CaseInsensitive)) {
+                    error.withholdFromResponse(it.value().toString());
+                }
+            }
+        }
+        co_return;
+    }
+};
+
 class ExchangeLogger final : public HttpInterceptor {
 public:
     QCoro::Task<void> onRequest(HttpRequest &request) override {
@@ -160,6 +179,8 @@ ApiClient::ApiClient(std::unique_ptr<TokenStore> tokenStore, QObject *parent)
     options.receiveTimeout = 60s;
     options.defaultHeaders = {{"Accept", "application/json"}, {"Content-Type", "application/json"}};
     _http = new HttpClient(options, this);
+    // First: no interceptor after it sees a password the server repeated.
+    _http->addInterceptor(std::make_shared<PasswordWithholder>());
     _http->addInterceptor(std::make_shared<HeaderDecorator>(this));
     _http->addInterceptor(std::make_shared<UnauthorizedHandler>(this));
     _http->addInterceptor(std::make_shared<ExchangeLogger>());
