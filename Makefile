@@ -13,10 +13,15 @@ configure: deps
 build: configure
 	cmake --build --preset $(PRESET)
 
+# CI's command: the whole suite (the fault suite included), and for the dev build also every
+# fuzz target for 30 s.
 test: build
 	ctest --preset $(PRESET)
+ifeq ($(PRESET),dev)
+	$(MAKE) fuzz FUZZ_SECONDS=30
+endif
 
-# The fault suite: the app, the service and the sound server as real processes, one fault at a time.
+# The fault suite alone: the app, the service and the sound server as real processes, one fault at a time.
 faults: build
 	ctest --test-dir $(BUILD_DIR) -L faults --output-on-failure
 
