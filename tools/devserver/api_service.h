@@ -59,6 +59,10 @@ public:
 
     static bool windowOpen(const Playlist &playlist, const QDateTime &now, const QString &timezone);
 
+    // Remote commands the player acknowledged since the service started (a second acknowledgement of
+    // one command does not count): a long test compares it with the commands it sent.
+    qint64 acknowledgedCommands() const { return _acknowledgedCommands; }
+
 private:
     struct Caller {
         User &user;
@@ -118,6 +122,7 @@ private:
     PusherApp _realtimeApp;
     RealtimeEndpoint _realtime;
     Router _router;
+    qint64 _acknowledgedCommands = 0;
 };
 
 } // namespace devserver

@@ -113,6 +113,7 @@ Reply ApiService::ackCommands(const Request &request, Caller &caller) {
     // Ids that are gone already (acknowledged twice, or expired) are fine.
     const auto removed = _store.state().commands.removeIf(
         [&](const RemoteCommand &c) { return c.locationId == caller.location.id && acked.contains(c.id); });
+    _acknowledgedCommands += removed;
     _store.changed();
     return Reply::json(QJsonObject{{"ok", true}, {"acknowledged", int(removed)}});
 }

@@ -400,6 +400,7 @@ QJsonObject DevServer::status() const {
                        {"stalled_requests", int(_stalled.size())},
                        {"realtime_connections", _realtimeServer ? _realtimeServer->connectionCount() : 0},
                        {"queued_commands", int(_store->state().commands.size())},
+                       {"acknowledged_commands", _api->acknowledgedCommands()},
                        {"config", _options.config.toJson()}};
 }
 

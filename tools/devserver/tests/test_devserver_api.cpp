@@ -390,13 +390,20 @@ private slots:
         QCOMPARE(first.value("id"), pending[0].value("id"));
         QCOMPARE(first.value("type"), pending[0].value("type"));
 
+        const auto acknowledged = [this] {
+            return runTask(_server.admin(QStringLiteral("/admin/status"), std::nullopt))
+                .value("acknowledged_commands")
+                .toInteger(-1);
+        };
+        const qint64 acknowledgedBefore = acknowledged();
         runTask(_player.repo->ackRemoteCommands(
             {pending[0].value("id").toInteger(), pending[2].value("id").toInteger()}));
         const QList<QJsonObject> left = runTask(_player.repo->fetchPendingRemoteCommands());
         QCOMPARE(left.size(), 1);
         QCOMPARE(left[0].value("id"), pending[1].value("id"));
-        // A second acknowledgement of the same id is harmless.
+        // A second acknowledgement of the same id is harmless, and not counted again.
         runTask(_player.repo->ackRemoteCommands({pending[0].value("id").toInteger()}));
+        QCOMPARE(acknowledged(), acknowledgedBefore + 2);
 
         runTask(
             _server.admin(QStringLiteral("/admin/config"), QJsonObject{{"player_command_ttl_seconds", 1}}));
