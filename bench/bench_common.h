@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QString>
@@ -42,18 +43,44 @@ inline bool reportRatio(const char *name, double measured, double floor, const c
     return ratio <= target;
 }
 
-// The resident memory of this process in KiB, from /proc; -1 when it cannot be read.
-inline long residentKb() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
+// A file of /proc about process `pid`, or about this process when `pid` is 0.
+inline QString procFile(qint64 pid, const QString &name) {
+    return pid ? QStringLiteral("/proc/%1/%2").arg(pid).arg(name) : QStringLiteral("/proc/self/") + name;
+}
+
+// The first number after `field` ("VmRSS:", "Pss:", "Threads:") in a /proc file of lines
+// "Field: value [kB]"; -1 when it cannot be read.
+inline long procFigure(qint64 pid, const QString &file, const QByteArray &field) {
+    QFile figures(procFile(pid, file));
+    if (!figures.open(QIODevice::ReadOnly)) {
         return -1;
     }
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) {
-            return line.mid(6).trimmed().split(' ').first().toLong();
+    for (const QByteArray &line : figures.readAll().split('\n')) {
+        if (line.startsWith(field)) {
+            return line.mid(field.size()).trimmed().split(' ').first().toLong();
         }
     }
     return -1;
+}
+
+// The resident memory of a process in KiB; `pid` 0 reads this process.
+inline long residentKb(qint64 pid = 0) {
+    return procFigure(pid, QStringLiteral("status"), "VmRSS:");
+}
+
+// The proportional set size of a process in KiB: shared pages count by the share of each user.
+inline long pssKb(qint64 pid = 0) {
+    return procFigure(pid, QStringLiteral("smaps_rollup"), "Pss:");
+}
+
+inline long threadCount(qint64 pid = 0) {
+    return procFigure(pid, QStringLiteral("status"), "Threads:");
+}
+
+// Open file descriptors of a process (files, sockets, pipes); -1 when it cannot be read.
+inline qsizetype openFiles(qint64 pid = 0) {
+    const QDir fds(procFile(pid, QStringLiteral("fd")));
+    return fds.exists() ? fds.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot).size() : -1;
 }
 
 // Memory of a process in KiB by what is mapped, summing one field of /proc/<pid>/smaps ("Pss:" or
@@ -61,7 +88,7 @@ inline long residentKb() {
 // textures, JIT code) as "[anonymous]", the main heap as "[heap]". `pid` 0 reads this process.
 inline std::map<QString, long> memoryByMapping(qint64 pid, const QByteArray &field) {
     std::map<QString, long> groups;
-    QFile smaps(pid ? QStringLiteral("/proc/%1/smaps").arg(pid) : QStringLiteral("/proc/self/smaps"));
+    QFile smaps(procFile(pid, QStringLiteral("smaps")));
     if (!smaps.open(QIODevice::ReadOnly)) {
         return groups;
     }

@@ -81,12 +81,6 @@ inline double cpuSeconds() {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-inline qsizetype openFiles() {
-    return QDir(QStringLiteral("/proc/self/fd"))
-        .entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)
-        .size();
-}
-
 inline bool soundServerAnswers() {
     QProcess pactl;
     pactl.setStandardOutputFile(QProcess::nullDevice());
