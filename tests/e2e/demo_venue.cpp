@@ -58,7 +58,7 @@ DemoVenue::DemoVenue(QStringList serverArguments)
     : server(std::move(serverArguments))
     , _logFolder(qEnvironmentVariableIsEmpty("ORVANTA_E2E_LOGS") ? _logs.path()
                                                                  : qEnvironmentVariable("ORVANTA_E2E_LOGS"))
-    , app(QStringLiteral(ORVANTA_APP_PATH), _logFolder) {}
+    , app(qEnvironmentVariable("ORVANTA_E2E_APP", QStringLiteral(ORVANTA_APP_PATH)), _logFolder) {}
 
 DemoVenue::~DemoVenue() = default;
 

@@ -23,6 +23,20 @@ inline constexpr qint64 kMaxSilenceMs = 2000;
 // Beyond this the sampler lost audio and a measurement means nothing.
 inline constexpr qint64 kMaxSamplerLagMs = 1000;
 
+// What the player asks of the service, as the app calls it; the controller's command posts
+// (/api/player/remote-commands) are not among them.
+inline const QStringList kPlayerPaths{"/api/app/init",
+                                      "/api/broadcasting/auth",
+                                      "/api/player/next-track",
+                                      "/api/player/tracks/",
+                                      "/api/player/play-started",
+                                      "/api/player/heartbeat",
+                                      "/api/player/sync",
+                                      "/api/player/remote-commands/pending",
+                                      "/api/player/remote-commands/ack",
+                                      "/api/player/remote-state",
+                                      "/storage/"};
+
 // Waits until `condition` holds, checking it every 200 ms, the event loop turning meanwhile.
 bool waitUntil(const std::function<bool()> &condition, int timeoutMs);
 
@@ -35,7 +49,8 @@ QByteArray settingsOnDisk();
 
 // The demo venue around the app under test: the demo service, its controller and its player signed
 // in through the test's own clients, the app binary as the venue's player, and the null sink that
-// hears it. ORVANTA_E2E_LOGS names a folder that keeps the app's logs after the test.
+// hears it. ORVANTA_E2E_LOGS names a folder that keeps the app's logs after the test;
+// ORVANTA_E2E_APP another build of the app to run (the soak runs the optimised one).
 class DemoVenue {
 public:
     explicit DemoVenue(QStringList serverArguments);

@@ -38,19 +38,6 @@ constexpr qint64 kCutAudioBytes = 34000;
 constexpr int kMaxBackInTouchMs = 30000;
 constexpr int kMaxBusyMs = 10000;
 
-// What the player asks of the service, as the app calls it.
-const QStringList kPlayerPaths{"/api/app/init",
-                               "/api/broadcasting/auth",
-                               "/api/player/next-track",
-                               "/api/player/tracks/",
-                               "/api/player/play-started",
-                               "/api/player/heartbeat",
-                               "/api/player/sync",
-                               "/api/player/remote-commands/pending",
-                               "/api/player/remote-commands/ack",
-                               "/api/player/remote-state",
-                               "/storage/"};
-
 // What rows need of the machine: a private mount namespace (root or user namespaces), strace.
 const QStringList kUnshare{"unshare", "--mount", "true"};
 const QStringList kStrace{"strace", "-o", "/dev/null", "true"};
