@@ -2,7 +2,7 @@
 PRESET ?= dev
 BUILD_DIR := build/$(PRESET)
 
-.PHONY: deps configure build test faults run asan fuzz bench package clean devserver devserver-stop
+.PHONY: deps configure build test faults soak run asan fuzz bench package clean devserver devserver-stop
 
 deps:
 	./scripts/install-deps.sh
@@ -24,6 +24,15 @@ endif
 # The fault suite alone: the app, the service and the sound server as real processes, one fault at a time.
 faults: build
 	ctest --test-dir $(BUILD_DIR) -L faults --output-on-failure
+
+# A venue's day of the optimised app, sped up (SOAK_MINUTES real minutes; the default stands for
+# 8 hours): its memory, open files and threads over time, with their slopes.
+soak:
+	$(MAKE) configure PRESET=release
+	cmake --build --preset release --target orvanta
+	$(MAKE) configure PRESET=dev
+	cmake --build --preset dev --target test_player_soak
+	ORVANTA_E2E_APP=$(CURDIR)/build/release/src/orvanta ctest --test-dir build/dev -L soak --verbose
 
 # ROLE=both opens two windows (player and controller) with separate preference stores.
 ROLE ?= one
