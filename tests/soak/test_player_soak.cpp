@@ -310,13 +310,14 @@ private slots:
                             .arg(_volume)
                             .arg(heard() ? "heard" : "silent");
         }
-        const qsizetype tracks =
-            trackIds(_venue.app.log().mid(logBefore), QStringLiteral("source set")).size();
+        const QString log = _venue.app.log().mid(logBefore);
+        const qsizetype loaded = trackIds(log, QStringLiteral("source set")).size();
+        const qsizetype ended = log.count(QStringLiteral("track ended"));
 
-        std::printf("\nran %.1f real minutes = %.1f accelerated hours; %lld tracks started; %d network cuts, "
-                    "%.0f s in all\n",
-                    ranSeconds / 60, ranSeconds * kAcceleration / 3600, static_cast<long long>(tracks), cuts,
-                    cutSeconds);
+        std::printf("\nran %.1f real minutes = %.1f accelerated hours; %lld tracks loaded, %lld ended by "
+                    "themselves; %d network cuts, %.0f s in all\n",
+                    ranSeconds / 60, ranSeconds * kAcceleration / 3600, static_cast<long long>(loaded),
+                    static_cast<long long>(ended), cuts, cutSeconds);
         std::printf("commands: %d sent, %lld acknowledged; the app %s; %s at the end\n", _sent,
                     static_cast<long long>(acked),
                     _venue.app.run() == run && _venue.app.running() ? "never ended" : "ENDED",
