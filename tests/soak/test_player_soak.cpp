@@ -3,8 +3,8 @@
 // kShortTrackSeconds where a venue's last some 3 minutes, which sets the pace of everything else:
 // a remote command from the controller every few seconds, a network cut every few minutes. The
 // app's resident memory, open files and threads are sampled from /proc and fitted with a line
-// after the first hour; the run fails when the app ended, lost a command or was not playing at the
-// end. SOAK_MINUTES sets the real length (default: 8 accelerated hours), SOAK_SAMPLE_SECONDS the
+// after the first hour; the run fails when the app ended, lost a command, stopped taking commands
+// or was not playing at the end. SOAK_MINUTES sets the real length (default: 8 accelerated hours), SOAK_SAMPLE_SECONDS the
 // sampling period.
 
 #include "bench_common.h"
@@ -44,6 +44,9 @@ constexpr int kQuietEndSeconds = 90;
 
 // After the run: the commands sent last are carried out within this.
 constexpr int kDrainMs = 60000;
+// A player that takes no command this long (longer than any cut and the way back from it) has
+// stopped: the run ends there instead of sampling a process that no longer moves.
+constexpr int kStuckSeconds = 150;
 
 // The playlists the controller switches between.
 const QList<qint64> kPlaylists{1, 3};
@@ -243,6 +246,9 @@ private slots:
         double nextCommand = kCommandEverySeconds;
         double nextCut = kFirstCutAtSeconds;
         std::optional<double> cutEnds;
+        qint64 lastAcknowledged = acknowledgedBefore;
+        double lastProgress = 0;
+        std::optional<double> stuckAt;
         int cuts = 0;
         double cutSeconds = 0;
         while (elapsed() < runSeconds && _venue.app.running()) {
@@ -251,6 +257,13 @@ private slots:
                 samples.push_back(sample(pid, now));
                 printSample(samples.back());
                 nextSample += sampleSeconds;
+                if (const qint64 taken = acknowledged(); taken != lastAcknowledged) {
+                    lastAcknowledged = taken;
+                    lastProgress = now;
+                } else if (now - lastProgress > kStuckSeconds) {
+                    stuckAt = now;
+                    break;
+                }
             }
             if (now >= nextCommand) {
                 sendCommand();
@@ -281,6 +294,12 @@ private slots:
         send(QStringLiteral("set_volume"), QJsonObject{{"volume", _volume}});
 
         QStringList failures;
+        if (stuckAt) {
+            failures << QStringLiteral(
+                            "the player took no command from %1 min on (hung?); the run stopped at %2 min")
+                            .arg(lastProgress / 60, 0, 'f', 1)
+                            .arg(*stuckAt / 60, 0, 'f', 1);
+        }
         const auto acknowledgedNow = [&] { return acknowledged() - acknowledgedBefore; };
         const bool drained = waitUntil([&] { return acknowledgedNow() >= _sent && queued() == 0; }, kDrainMs);
         const qint64 acked = acknowledgedNow();
