@@ -164,6 +164,41 @@ private slots:
         QCOMPARE(_player->processingState(), ProcessingState::Ready);
     }
 
+    // Qt reports the old source as loaded at once when a new one is set on a player that plays or
+    // is paused, and only then loads the new one. Ready must mean the new source, and a play
+    // right after it must be heard.
+    void aSourceSetOverAPlayingOrPausedOneIsReadyOnlyWhenItLoaded_data() {
+        QTest::addColumn<bool>("paused");
+        QTest::newRow("over a playing source") << false;
+        QTest::newRow("over a paused source") << true;
+    }
+
+    void aSourceSetOverAPlayingOrPausedOneIsReadyOnlyWhenItLoaded() {
+        QFETCH(bool, paused);
+        const QUrl first =
+            QUrl::fromLocalFile(writeAudio(QStringLiteral("long.wav"), audio_fixtures::sineWav(3000ms)));
+        const QUrl second =
+            QUrl::fromLocalFile(writeAudio(QStringLiteral("short.wav"), audio_fixtures::sineWav(1200ms)));
+        runTask(_player->setAudioSource(AudioSource{first, QStringLiteral("track-1")}));
+        runTask(_player->play());
+        QTRY_VERIFY(_player->position() > 100ms);
+        if (paused) {
+            runTask(_player->pause());
+        }
+
+        runTask(_player->setAudioSource(AudioSource{second, QStringLiteral("track-2")}));
+        QCOMPARE(_player->processingState(), ProcessingState::Ready);
+        QVERIFY(_player->duration());
+        QVERIFY2(qAbs(_player->duration()->count() - 1200) < 80,
+                 qPrintable(QString::number(_player->duration()->count())));
+
+        runTask(_player->play());
+        QTest::qWait(400);
+        QVERIFY(_player->playing());
+        QVERIFY(_player->position() > 100ms);
+        waitForState(ProcessingState::Completed);
+    }
+
     // The coordinator moves on to the next track from within the error signal of the failed one.
     void aLoadStartedByAnErrorListenerIsNotFailedByThatError() {
         const QUrl junk = QUrl::fromLocalFile(writeAudio(QStringLiteral("junk.mp3"), QByteArray(70000, 'j')));

@@ -67,6 +67,11 @@ QCoro::Task<void> QtAudioPlayer::setAudioSource(AudioSource source) {
         onDurationChanged(0);
         publishState();
     }
+    if (_player->playbackState() != QMediaPlayer::StoppedState) {
+        // A new source on a playing or paused media player first reports the old one as loaded,
+        // and loads the new one only after that: stopped first, only the new load reports.
+        _player->stop();
+    }
     if (_player->source() == source.uri) {
         // QMediaPlayer ignores the address it already has: unload it so that it loads afresh.
         _player->setSource(QUrl());
