@@ -5,6 +5,7 @@
 #include "orvanta_app.h"
 #include "presentation/audio/qt_audio_player.h"
 #include "process/command_line.h"
+#include "process/heartbeat.h"
 #include "process/log_file_sink.h"
 #include "process/single_instance.h"
 #include "process/supervisor.h"
@@ -30,6 +31,7 @@ int runApp(int &argc, char **argv, const std::optional<QString> &serverOverride)
         return instance.handOverToRunning();
     }
     LogFileSink logFile(logFolder() + QStringLiteral("/orvanta.log"));
+    const Heartbeat heartbeat;
     AppDebug::log(QStringLiteral("▶ Orvanta %1 started · pid %2")
                       .arg(appVersion())
                       .arg(QCoreApplication::applicationPid()));

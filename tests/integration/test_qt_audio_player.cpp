@@ -193,9 +193,8 @@ private slots:
                  qPrintable(QString::number(_player->duration()->count())));
 
         runTask(_player->play());
-        QTest::qWait(400);
         QVERIFY(_player->playing());
-        QVERIFY(_player->position() > 100ms);
+        QTRY_VERIFY(_player->position() > 100ms);
         waitForState(ProcessingState::Completed);
     }
 

@@ -110,6 +110,24 @@ private slots:
         QCOMPARE(run.supervisor.exitCode(), 0);
     }
 
+    // The app beats through twice the hang limit (3 s) and is left alone; then its main thread
+    // sticks, and it is killed and started again within the limit and one check.
+    void aHungAppIsKilledAndStartedAgain() {
+        SupervisedStandIn run({QStringLiteral("hang")});
+
+        QVERIFY(run.supervisor.waitForFinished(30'000));
+        const QString output = run.output();
+        QCOMPARE(run.supervisor.exitCode(), 0);
+        const QList<JournalEntry> entries = run.entries();
+        QCOMPARE(count(entries, QStringLiteral("start")), 2);
+        QCOMPARE(entries.value(1).what, QStringLiteral("fail"));
+        QVERIFY2(entries[1].atMs - entries[0].atMs > 4000, qPrintable(output)); // well past the limit
+        QVERIFY2(output.contains(QStringLiteral("the app has not answered")), qPrintable(output));
+        const qint64 restart = entries[2].atMs - entries[1].atMs;
+        qInfo("started again %lld ms after it hung", restart);
+        QVERIFY2(restart >= 3000 && restart < 3000 + 750 + 2000, qPrintable(output));
+    }
+
     void stopSignalEndsTheAppAndTheSupervisor_data() {
         QTest::addColumn<int>("signal");
         QTest::newRow("SIGTERM") << SIGTERM;
