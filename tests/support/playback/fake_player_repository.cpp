@@ -1,8 +1,9 @@
 #include "fake_player_repository.h"
 
+#include "core/task_timeout.h"
+
 #include <QPointer>
 
-#include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
 
 #include <stdexcept>
@@ -60,7 +61,8 @@ QCoro::Task<void> FakePlayerRepository::enter(QString name, QString call) {
     // An answer takes a turn of the event loop, as a real one does.
     co_await QCoro::sleepFor(0ms);
     while (guard && (held.contains(name) || held.contains(call))) {
-        co_await qCoro(this, &FakePlayerRepository::released);
+        // Ends when the repository is destroyed too, as a real client's request does.
+        co_await waitForSignal(this, &FakePlayerRepository::released, -1ms);
     }
     if (!guard) {
         throw std::runtime_error("the repository is gone");
