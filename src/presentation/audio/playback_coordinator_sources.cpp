@@ -9,8 +9,6 @@
 
 #include <QDeadlineTimer>
 
-#include <qcoro/qcorosignal.h>
-
 using namespace std::chrono_literals;
 
 namespace {
@@ -125,7 +123,8 @@ QCoro::Task<void> PlaybackCoordinator::_awaitDecoderReadyAfterSourceSet(PlayerTr
     while (!isDecoderReady(_audioPlayer->processingState())) {
         const auto remaining = std::max(
             0ms, std::chrono::duration_cast<std::chrono::milliseconds>(deadline.remainingTimeAsDuration()));
-        const auto changed = co_await qCoro(_audioPlayer, &AudioPlayer::playerStateChanged, remaining);
+        const bool changed =
+            co_await waitForSignal(_audioPlayer, &AudioPlayer::playerStateChanged, remaining);
         if (!guard) {
             co_return;
         }
