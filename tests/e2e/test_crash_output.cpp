@@ -52,6 +52,9 @@ class TestCrashOutput : public QObject {
 
 private slots:
     void initTestCase() {
+        // The segmentation fault is sent on purpose: in the sanitizer build the app dies of it as
+        // in any other, rather than the sanitizer reporting it (a report fails the test).
+        qputenv("ASAN_OPTIONS", qgetenv("ASAN_OPTIONS") + ":handle_segv=0");
         const QString error = _venue.setUp();
         QVERIFY2(error.isEmpty(), qPrintable(error));
         const std::optional<QString> token = test_support::runTask(ProtectedTokenStore().read());

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs one test binary with a private home, configuration, data, state and runtime folder, and, when
 # asked, a private Secret Service (gnome-keyring on its own D-Bus session) and a PulseAudio
-# server with a null sink.
+# server with a null sink. In a sanitizer build, a report of any process of the test fails it.
 #   run_isolated.sh [--keyring] [--audio] -- test-binary [args...]
 set -euo pipefail
 
@@ -36,6 +36,16 @@ export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 # Without a session bus of our own, tests must not reach the developer's keyring.
 unset DBUS_SESSION_BUS_ADDRESS
 
+# Every process of the test (the test, the app and the service it starts, their children) writes
+# its sanitizer report here: a child's report would otherwise end in a log the test deletes, or go
+# unnoticed when the child is restarted or its exit status is not looked at.
+reports="$sandbox/sanitizer"
+if [ -n "${ASAN_OPTIONS:-}" ]; then
+  mkdir -p "$reports"
+  export ASAN_OPTIONS="$ASAN_OPTIONS:log_path=$reports/report"
+  export UBSAN_OPTIONS="${UBSAN_OPTIONS:-}:log_path=$reports/report"
+fi
+
 if [ "$audio" = 1 ]; then
   pulseaudio --daemonize=no --exit-idle-time=-1 -n --use-pid-file=no \
     --load=module-native-protocol-unix --load="module-null-sink sink_name=nullsink" \
@@ -47,9 +57,19 @@ if [ "$audio" = 1 ]; then
   done
 fi
 
+status=0
 if [ "$keyring" = 1 ]; then
-  exec dbus-run-session -- sh -c \
+  dbus-run-session -- sh -c \
     'printf %s orvanta-test | gnome-keyring-daemon --unlock --components=secrets >/dev/null && exec "$@"' \
-    sh "$@"
+    sh "$@" || status=$?
+else
+  "$@" || status=$?
 fi
-"$@"
+
+for report in "$reports"/report.*; do
+  [ -e "$report" ] || continue
+  echo "=== sanitizer report of a process of this test: ${report##*/}" >&2
+  cat "$report" >&2
+  [ "$status" != 0 ] || status=1
+done
+exit "$status"
