@@ -4,6 +4,7 @@
 #include "devserver_fixture.h"
 #include "sink_sampler.h"
 #include "support/signed_in_client.h"
+#include "support/timing_bound.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -19,7 +20,7 @@
 // complete track (32 KB).
 inline constexpr int kTrackSeconds = 16;
 // What a venue tolerates: the longest silence where the music goes on.
-inline constexpr qint64 kMaxSilenceMs = 2000;
+inline const qint64 kMaxSilenceMs = timingBound(2000);
 // Beyond this the sampler lost audio and a measurement means nothing.
 inline constexpr qint64 kMaxSamplerLagMs = 1000;
 

@@ -30,7 +30,7 @@ constexpr qint64 kSlowStorageBytesPerSecond = 2048;
 constexpr qint64 kCutAudioBytes = 30000;
 
 // What a venue tolerates.
-constexpr qint64 kMaxFirstSoundMs = 5000;
+const qint64 kMaxFirstSoundMs = timingBound(5000);
 
 struct Measurement {
     std::optional<qint64> firstSoundMs;
@@ -223,7 +223,7 @@ private slots:
 
     void aKilledPlayerComesBackUnderItsSupervisor() {
         QFETCH(bool, playing);
-        constexpr qint64 kMaxRestartSilenceMs = 10000;
+        const qint64 kMaxRestartSilenceMs = timingBound(10000);
         Measurement m;
         _app.terminate();
         QVERIFY2(_venue.ensureService(m.problems), qPrintable(m.problems.join('\n')));
