@@ -13,11 +13,12 @@ configure: deps
 build: configure
 	cmake --build --preset $(PRESET)
 
-# CI's command: the whole suite (the fault suite included), and for the dev build also every
-# fuzz target for 30 s.
+# CI's command: the whole suite (the fault suite included), and for the dev build then the same
+# suite in the sanitizer build and every fuzz target for 30 s.
 test: build
 	ctest --preset $(PRESET)
 ifeq ($(PRESET),dev)
+	$(MAKE) asan
 	$(MAKE) fuzz FUZZ_SECONDS=30
 endif
 
@@ -39,8 +40,10 @@ ROLE ?= one
 run: build
 	PRESET=$(PRESET) ./scripts/run-app.sh $(ROLE)
 
+# The sanitizer build (ASan and UBSan, leaks included) and the whole suite in it.
 asan:
-	$(MAKE) test PRESET=asan
+	$(MAKE) build PRESET=asan
+	ctest --preset asan
 
 # Every libFuzzer target of fuzz/ for FUZZ_SECONDS each on its seed corpus; fails on any finding.
 FUZZ_SECONDS ?= 60
