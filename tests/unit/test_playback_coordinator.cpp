@@ -1098,16 +1098,23 @@ private slots:
     void theNextTrackNeverWaitsForItsDownload_data() {
         QTest::addColumn<bool>("skip"); // false: the track ends
         QTest::addColumn<bool>("cachedOther");
-        QTest::newRow("a skip: the stream") << true << false;
-        QTest::newRow("a skip, another track cached: still the stream") << true << true;
-        QTest::newRow("a track end: the stream") << false << false;
+        QTest::addColumn<bool>("cachedEnded"); // the track that plays is a cached file
+        QTest::addColumn<qint64>("expected");
+        QTest::newRow("a skip: the stream") << true << false << false << qint64(2);
+        QTest::newRow("a skip, another track cached: still the stream") << true << true << false << qint64(2);
+        QTest::newRow("a track end: the stream") << false << false << false << qint64(2);
         // The download had the whole track's time: storage that slow cannot stream it either.
-        QTest::newRow("a track end, another track cached: the cached one") << false << true;
+        QTest::newRow("a track end, another track cached: the cached one") << false << true << false << qint64(5);
+        // Fixed: with nothing else cached, the slow stream left the venue silent for many seconds.
+        QTest::newRow("a track end, only the ended track cached: it again") << false << false << true << qint64(1);
+        QTest::newRow("a track end, the ended and another cached: the other") << false << true << true << qint64(5);
     }
 
     void theNextTrackNeverWaitsForItsDownload() {
         QFETCH(bool, skip);
         QFETCH(bool, cachedOther);
+        QFETCH(bool, cachedEnded);
+        QFETCH(qint64, expected);
         LoopbackHttpServer storage;
         LoopbackHttpServer::Reply slow;
         slow.body = QByteArray(70000, 'a');
@@ -1119,11 +1126,16 @@ private slots:
         _repository->nextAfterStart = [next](qint64 started) {
             return started == 1 ? std::optional(next) : std::nullopt;
         };
-        bootAndPrepare();
+        runTask(_coordinator->bootstrap());
+        if (cachedEnded) {
+            cacheTrack(remoteTrack(1));
+        }
+        runTask(_coordinator->prepareQueue());
         if (cachedOther) {
             cacheTrack(remoteTrack(5));
         }
         startPlaying();
+        QCOMPARE(_player->loads.last().uri.isLocalFile(), cachedEnded);
         QTRY_COMPARE(storage.requestsTo(QStringLiteral("/audio/2.mp3")).size(), 1);
 
         if (skip) {
@@ -1132,10 +1144,9 @@ private slots:
             _player->finishTrack();
         }
 
-        const qint64 expected = !skip && cachedOther ? 5 : 2;
         QTRY_COMPARE_WITH_TIMEOUT(_coordinator->currentTrackId(), expected, 3000);
         QTRY_VERIFY(_player->playing());
-        QCOMPARE(_player->loads.last().uri.isLocalFile(), expected == 5);
+        QCOMPARE(_player->loads.last().uri.isLocalFile(), expected != 2);
         if (expected == 2) {
             QCOMPARE(_player->loads.last().uri, QUrl(next.url));
         }

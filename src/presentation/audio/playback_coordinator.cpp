@@ -952,10 +952,15 @@ QCoro::Task<void> PlaybackCoordinator::_moveOn(bool play, bool cacheFirst) {
         co_return; // a stop or another track came meanwhile
     }
     // Its download had a whole track's time and still runs: the storage is slower than the
-    // music, and its stream would be too. A cached track plays instead.
+    // music, and its stream would be too. A cached track plays instead; when the ended one is
+    // the only one cached, that one again rather than a long silence.
     if (candidate && _currentTrackId && _diskCache.isDownloading(candidate->id)) {
-        const QSet<qint64> excluded{*_currentTrackId, candidate->id};
-        const std::optional<PlayerTrackPayload> cached = co_await _randomCachedTrack(excluded);
+        const QSet<qint64> neitherOfThem{*_currentTrackId, candidate->id};
+        std::optional<PlayerTrackPayload> cached = co_await _randomCachedTrack(neitherOfThem);
+        if (guard && load == _loadCount && !cached) {
+            const QSet<qint64> notTheCandidate{candidate->id};
+            cached = co_await _randomCachedTrack(notTheCandidate);
+        }
         if (!guard || load != _loadCount) {
             co_return;
         }
