@@ -1,13 +1,13 @@
 // Cold start of the app to the first frame of the login screen, and resident memory at that
 // moment, against the floor of an app built on the Material style: a Quick Controls window with a
 // text field and a button, in the same run. A bare Qt Quick window is measured too, for reference.
+// The floors run from shell_startup_floor, beside this executable.
 //   bench_shell_startup            runs them many times as fresh processes and prints the ratios
-//   bench_shell_startup --bare     one bare window; prints "frame-ms=<n> rss-kb=<n>" at its first
-//                                  frame, then its resident memory by mapping ("map <KiB> <name>")
-//   bench_shell_startup --app      the app's start-up, the same at the login screen's first frame
-//   bench_shell_startup --controls the Material window, the same
+//   bench_shell_startup --app      the app's start-up; prints its first frame's report
+//                                  (first_frame_report.h) at the login screen's first frame
 
 #include "bench_common.h"
+#include "first_frame_report.h"
 #include "core/detached_task.h"
 #include "data/api_client.h"
 #include "data/app_server_directory.h"
@@ -36,40 +36,6 @@ constexpr double kTimeTarget = 1.3;
 constexpr double kMemoryTarget = 1.15;
 constexpr int kRuns = 9;
 
-void reportAndQuit(const QElapsedTimer &clock) {
-    std::printf("frame-ms=%lld rss-kb=%ld\n", static_cast<long long>(clock.elapsed()), residentKb());
-    for (const auto &[name, kb] : memoryByMapping(0, "Rss:")) {
-        std::printf("map %ld %s\n", kb, qPrintable(name));
-    }
-    std::fflush(stdout);
-    QCoreApplication::exit(0);
-}
-
-int runBare(QElapsedTimer &clock) {
-    QQmlApplicationEngine engine;
-    engine.loadData("import QtQuick\nWindow { width: 600; height: 720; visible: true; color: \"white\" }");
-    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
-    if (!window) {
-        return 1;
-    }
-    QObject::connect(window, &QQuickWindow::frameSwapped, [&clock] { reportAndQuit(clock); });
-    return QGuiApplication::exec();
-}
-
-int runControls(QElapsedTimer &clock) {
-    QQuickStyle::setStyle(QStringLiteral("Material"));
-    QQmlApplicationEngine engine;
-    engine.loadData("import QtQuick\nimport QtQuick.Controls\n"
-                    "ApplicationWindow { width: 600; height: 720; visible: true\n"
-                    "  Column { TextField { placeholderText: \"Login\" } Button { text: \"Sign in\" } } }");
-    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
-    if (!window) {
-        return 1;
-    }
-    QObject::connect(window, &QQuickWindow::frameSwapped, [&clock] { reportAndQuit(clock); });
-    return QGuiApplication::exec();
-}
-
 // The start-up of main(), step for step.
 int runApp(QElapsedTimer &clock) {
     chooseRenderingBackend();
@@ -94,7 +60,7 @@ int runApp(QElapsedTimer &clock) {
     });
     QObject::connect(window, &QQuickWindow::frameSwapped, [&] {
         if (loginShown) {
-            reportAndQuit(clock);
+            reportFirstFrameAndQuit(clock);
         }
     });
     return QGuiApplication::exec();
@@ -107,13 +73,13 @@ struct Sample {
 };
 
 // One fresh process; its time is taken from outside, from launch to the reported frame.
-std::optional<Sample> measure(const QString &mode, const QProcessEnvironment &environment) {
+std::optional<Sample> measure(const QString &program, const QString &mode, const QProcessEnvironment &environment) {
     QProcess child;
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QElapsedTimer clock;
     clock.start();
-    child.start(QCoreApplication::applicationFilePath(), {mode});
+    child.start(program, {mode});
     if (!child.waitForReadyRead(30000)) {
         child.kill();
         child.waitForFinished();
@@ -147,12 +113,14 @@ int drive() {
     environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
     environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("orvanta*=false"));
 
+    const QString self = QCoreApplication::applicationFilePath();
+    const QString floor = QCoreApplication::applicationDirPath() + QStringLiteral("/shell_startup_floor");
     QList<Sample> bare, app, controls;
     for (int run = 0; run < kRuns; ++run) {
         // Alternating, so that a slow moment of the machine hits all alike.
-        const auto bareRun = measure(QStringLiteral("--bare"), environment);
-        const auto appRun = measure(QStringLiteral("--app"), environment);
-        const auto controlsRun = measure(QStringLiteral("--controls"), environment);
+        const auto bareRun = measure(floor, QStringLiteral("--bare"), environment);
+        const auto appRun = measure(self, QStringLiteral("--app"), environment);
+        const auto controlsRun = measure(floor, QStringLiteral("--controls"), environment);
         if (!bareRun || !appRun || !controlsRun) {
             std::fprintf(stderr, "a run did not reach its first frame\n");
             return 2;
@@ -196,9 +164,9 @@ int main(int argc, char *argv[]) {
     QElapsedTimer clock;
     clock.start();
     const QByteArray mode = argc > 1 ? QByteArray(argv[1]) : QByteArray();
-    if (mode == "--bare" || mode == "--app" || mode == "--controls") {
+    if (mode == "--app") {
         QGuiApplication app(argc, argv);
-        return mode == "--bare" ? runBare(clock) : mode == "--app" ? runApp(clock) : runControls(clock);
+        return runApp(clock);
     }
     QCoreApplication app(argc, argv);
     return drive();
