@@ -66,10 +66,14 @@ else
   "$@" || status=$?
 fi
 
+# An error (a bad access, a leak, undefined behaviour) fails the test; a warning alone (such as
+# "False leaks are possible" when a thread could not be stopped for the leak check) is shown only.
 for report in "$reports"/report.*; do
   [ -e "$report" ] || continue
   echo "=== sanitizer report of a process of this test: ${report##*/}" >&2
   cat "$report" >&2
-  [ "$status" != 0 ] || status=1
+  if grep -qE "ERROR: |runtime error:" "$report" && [ "$status" = 0 ]; then
+    status=1
+  fi
 done
 exit "$status"
