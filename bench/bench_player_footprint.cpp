@@ -3,16 +3,15 @@
 // track, so that both sides decode the same file:
 //   the app      the release binary as a separate process, signed in as the demo player through
 //                its stored sign-in, booting into playback as after a restart;
-//   the floor    this binary with --floor: a bare Qt Quick window and a QMediaPlayer streaming the
-//                same presigned URL.
+//   the floor    player_footprint_floor, beside this executable: a bare Qt Quick window and a
+//                QMediaPlayer streaming the same presigned URL.
 // Each is a fresh process, alternating, three times. Proportional set size (PSS) is read from
 // /proc at 20 s after the launch, CPU time (user + system, every thread) at 40 s; the medians count.
 // Windows go to a private Xvfb display when Xvfb is installed and no display is set, else
 // offscreen; audio to the machine's sound server or a private PulseAudio null sink. The sign-in is
 // kept in the Secret Service when a session bus has one (run under tests/support/run_isolated.sh
 // --keyring, as bench/run does), as on a venue's machine.
-//   bench_player_footprint                 runs both and prints the ratios and where the memory goes
-//   bench_player_footprint --floor <url>   the floor alone; prints "playing" once it plays
+//   bench_player_footprint   runs both and prints the ratios and where the memory goes
 
 #include "data/app_role_store.h"
 #include "data/player_playing_store.h"
@@ -20,14 +19,8 @@
 #include "data/token_store.h"
 #include "devserver_fixture.h"
 #include "player_bench.h"
-#include "presentation/audio/qt_audio_player.h"
 
-#include <QAudioOutput>
-#include <QGuiApplication>
 #include <QJsonObject>
-#include <QMediaPlayer>
-#include <QQmlApplicationEngine>
-#include <QQuickWindow>
 #include <QStandardPaths>
 
 #include <csignal>
@@ -45,24 +38,6 @@ constexpr int kPssAtMs = 20000;
 constexpr int kCpuAtMs = 40000;
 constexpr double kPssTarget = 1.25;
 constexpr double kCpuTarget = 1.5;
-
-int runFloor(const QString &url) {
-    QQmlApplicationEngine engine;
-    engine.loadData("import QtQuick\nWindow { width: 1000; height: 720; visible: true; color: \"white\" }");
-    if (engine.rootObjects().isEmpty()) {
-        return 1;
-    }
-    QMediaPlayer player;
-    QAudioOutput output;
-    player.setAudioOutput(&output);
-    QObject::connect(&player, &QMediaPlayer::playbackStateChanged, [](QMediaPlayer::PlaybackState state) {
-        std::printf("%s\n", state == QMediaPlayer::PlayingState ? "playing" : "not playing");
-        std::fflush(stdout);
-    });
-    player.setSource(QUrl(url));
-    player.play();
-    return QGuiApplication::exec();
-}
 
 // A private X display for the children, so that both draw through a real window system.
 class PrivateDisplay {
@@ -264,8 +239,8 @@ int drive() {
         // Every run of the app starts with an empty track cache, as the floor starts with nothing.
         QDir(home.filePath(QStringLiteral("data"))).removeRecursively();
         const auto app = measure(appProgram, {}, environment, appPlays);
-        const auto floor = measure(QCoreApplication::applicationFilePath(), {QStringLiteral("--floor"), track->url},
-                                   environment, floorPlays);
+        const auto floor = measure(QCoreApplication::applicationDirPath() + QStringLiteral("/player_footprint_floor"),
+                                   {track->url}, environment, floorPlays);
         if (!app || !floor) {
             std::fprintf(stderr, "round %d: %s did not play through\n", round + 1, app ? "the floor" : "the app");
             return 2;
@@ -300,11 +275,6 @@ int drive() {
 } // namespace
 
 int main(int argc, char *argv[]) {
-    if (argc > 2 && QByteArray(argv[1]) == "--floor") {
-        QtAudioPlayer::selectMediaBackend();
-        QGuiApplication app(argc, argv);
-        return runFloor(QString::fromUtf8(argv[2]));
-    }
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Orvanta"));
     QCoreApplication::setApplicationName(QStringLiteral("Orvanta"));
