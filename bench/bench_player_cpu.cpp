@@ -69,7 +69,8 @@ double floorRun(const QString &url) {
 
 double appRun(const AppServerProfile &server, qint64 trackId) {
     auto api = std::make_unique<ApiClient>(std::make_unique<MemoryTokenStore>());
-    OrvantaApp shell{nullptr};
+    // The engine in-process: the bench runs from its own folder, where no audio module lies.
+    OrvantaApp shell{nullptr, [] { return std::make_unique<QtAudioPlayer>(); }};
     QQmlApplicationEngine engine;
     shell.attachTo(&engine);
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Orvanta/Main.qml")));
@@ -115,7 +116,7 @@ double appRun(const AppServerProfile &server, qint64 trackId) {
 
 int main(int argc, char *argv[]) {
     offscreenWithoutDisplay();
-    QtAudioPlayer::selectMediaBackend();
+    selectMediaBackend();
     PrivateNullSink sound;
     QGuiApplication app(argc, argv);
     QGuiApplication::setOrganizationName(QStringLiteral("Orvanta"));

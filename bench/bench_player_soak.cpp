@@ -39,7 +39,7 @@ public:
 
 int main(int argc, char *argv[]) {
     offscreenWithoutDisplay();
-    QtAudioPlayer::selectMediaBackend();
+    selectMediaBackend();
     PrivateNullSink sound;
     QGuiApplication app(argc, argv);
     QGuiApplication::setOrganizationName(QStringLiteral("Orvanta"));

@@ -91,7 +91,7 @@ double coordinatorChangeMs(PlaybackCoordinator &coordinator, AudioPlayer &player
 } // namespace
 
 int main(int argc, char **argv) {
-    QtAudioPlayer::selectMediaBackend();
+    selectMediaBackend();
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Orvanta"));
     QCoreApplication::setApplicationName(QStringLiteral("Orvanta"));

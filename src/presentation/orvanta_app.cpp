@@ -18,8 +18,9 @@ namespace {
 const char *const kEngineProperty = "_orvantaApp";
 }
 
-OrvantaApp::OrvantaApp(QObject *parent)
-    : QObject(parent) {
+OrvantaApp::OrvantaApp(QObject *parent, PlayerScreenState::AudioPlayerFactory makeAudioPlayer)
+    : QObject(parent)
+    , _makeAudioPlayer(std::move(makeAudioPlayer)) {
     // Until the saved choices are read: English, and the system's appearance.
     _translations.apply(QStringLiteral("en"));
     applyTheme(false);
@@ -81,7 +82,7 @@ void OrvantaApp::_loadPrefs() {
     applyTheme(false);
     emit themeModeChanged();
 
-    _rootScreen = new RootScreenState(_api, _catalog, this);
+    _rootScreen = new RootScreenState(_api, _catalog, this, _makeAudioPlayer);
     _rootScreen->start();
     _prefsLoaded = true;
     emit prefsLoadedChanged();

@@ -48,7 +48,8 @@ class OrvantaApp : public QObject {
 
 public:
     // No default constructor: QML must take the attached instance through create().
-    explicit OrvantaApp(QObject *parent);
+    // `makeAudioPlayer` goes to the root screen (by default, players of the audio module).
+    explicit OrvantaApp(QObject *parent, PlayerScreenState::AudioPlayerFactory makeAudioPlayer = {});
     ~OrvantaApp() override;
 
     // The instance attached to `engine`; QML asks for it through here.
@@ -101,5 +102,6 @@ private:
     SnackMessages _snacks;
     AutostartSetting _autostart{platformAutostartEntry()};
     AppTranslations _translations;
+    PlayerScreenState::AudioPlayerFactory _makeAudioPlayer;
     RootScreenState *_rootScreen = nullptr;
 };

@@ -22,7 +22,7 @@ class TestDevserverStream : public QObject {
 
 private slots:
     void initTestCase() {
-        QtAudioPlayer::selectMediaBackend();
+        selectMediaBackend();
         QString error;
         QVERIFY2(_server.start(&error), qPrintable(error));
     }

@@ -84,7 +84,7 @@ private slots:
     void initTestCase() {
         QCoreApplication::setOrganizationName(QStringLiteral("Orvanta"));
         QCoreApplication::setApplicationName(QStringLiteral("Orvanta"));
-        QtAudioPlayer::selectMediaBackend();
+        selectMediaBackend();
         _realtimeLog = std::make_unique<CapturedLog>("orvanta.realtime");
         _server = std::make_unique<DevServerProcess>();
         QString error;

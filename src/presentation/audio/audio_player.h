@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -43,6 +44,13 @@ struct AudioPlayerError {
     std::optional<int> index;
 };
 
+// What an audio file's own tags say about it.
+struct EmbeddedTags {
+    QString title;
+    // The data of the first attached picture; empty when there is none or it is empty.
+    QByteArray firstPicture;
+};
+
 // A source that the player could not load.
 class AudioPlayerException : public std::runtime_error {
 public:
@@ -81,6 +89,10 @@ public:
     virtual std::optional<std::chrono::milliseconds> duration() const = 0;
     virtual double volume() const = 0;
 
+    // The title and first picture of a local audio file; none when it cannot be read. The player
+    // answers because the engine that decodes the files also reads their tags.
+    virtual std::optional<EmbeddedTags> embeddedTags(const QString &path) const = 0;
+
     bool playing() const { return playerState().playing; }
     ProcessingState processingState() const { return playerState().processingState; }
 
@@ -92,3 +104,8 @@ signals:
     void durationChanged(std::optional<std::chrono::milliseconds> duration);
     void errorOccurred(AudioPlayerError error);
 };
+
+// Qt 6.4's FFmpeg backend crashes without an audio device and deadlocks against an in-process
+// HTTP server. The backend is chosen once per process, by the first media object: call this
+// before any is made (the audio engine calls it too).
+void selectMediaBackend();

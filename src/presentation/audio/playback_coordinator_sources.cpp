@@ -5,7 +5,6 @@
 
 #include "core/detached_task.h"
 #include "core/task_timeout.h"
-#include "embedded_tags.h"
 
 #include <QDeadlineTimer>
 
@@ -157,7 +156,7 @@ void PlaybackCoordinator::_loadEmbeddedCover() {
 
 // Reads the file's own title and first picture; an unreadable file changes nothing.
 void PlaybackCoordinator::_readEmbeddedCoverFromFile(const QString &file) {
-    const std::optional<EmbeddedTags> tags = readEmbeddedTags(file);
+    const std::optional<EmbeddedTags> tags = _audioPlayer->embeddedTags(file);
     if (!tags) {
         return;
     }

@@ -1,5 +1,7 @@
 #include "qt_audio_player.h"
 
+#include "embedded_tags.h"
+
 #include <QAudioOutput>
 #include <QPointer>
 
@@ -41,10 +43,6 @@ public:
 signals:
     void settled();
 };
-
-void QtAudioPlayer::selectMediaBackend() {
-    qputenv("QT_MEDIA_BACKEND", "gstreamer");
-}
 
 QtAudioPlayer::QtAudioPlayer(QObject *parent)
     : AudioPlayer(parent) {
@@ -159,6 +157,10 @@ QCoro::Task<void> QtAudioPlayer::dispose() {
 
 std::chrono::milliseconds QtAudioPlayer::position() const {
     return std::chrono::milliseconds(_player ? _player->position() : 0);
+}
+
+std::optional<EmbeddedTags> QtAudioPlayer::embeddedTags(const QString &path) const {
+    return readEmbeddedTags(path);
 }
 
 double QtAudioPlayer::volume() const {

@@ -19,11 +19,6 @@ public:
     explicit QtAudioPlayer(QObject *parent = nullptr);
     ~QtAudioPlayer() override;
 
-    // Qt 6.4's FFmpeg backend crashes without an audio device and deadlocks against an
-    // in-process HTTP server. The backend is chosen once per process, by the first media object:
-    // call this before any is made (the constructor calls it too).
-    static void selectMediaBackend();
-
     QCoro::Task<void> setAudioSource(AudioSource source) override;
     QCoro::Task<void> play() override;
     QCoro::Task<void> pause() override;
@@ -36,6 +31,7 @@ public:
     std::chrono::milliseconds position() const override;
     std::optional<std::chrono::milliseconds> duration() const override { return _duration; }
     double volume() const override;
+    std::optional<EmbeddedTags> embeddedTags(const QString &path) const override;
 
 private:
     struct PendingLoad;

@@ -6,7 +6,6 @@
 #include "data/app_role_store.h"
 #include "data/server_session_store.h"
 #include "login/login_screen_state.h"
-#include "presentation/audio/qt_audio_player.h"
 #include "presentation/desktop_window.h"
 
 #include <QPointer>
@@ -43,7 +42,7 @@ RootScreenState::RootScreenState(ApiClient *api, AppServersCatalog catalog, QObj
     , _playerRepo(api)
     , _makeAudioPlayer(std::move(makeAudioPlayer)) {
     if (!_makeAudioPlayer) {
-        _makeAudioPlayer = [] { return std::make_unique<QtAudioPlayer>(); };
+        _makeAudioPlayer = [this] { return _audioEngine.makeAudioPlayer(); };
     }
 }
 

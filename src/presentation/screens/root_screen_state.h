@@ -6,6 +6,7 @@
 #include "data/repositories/player_repository_impl.h"
 #include "login/login_screen_state.h"
 #include "player/player_screen_state.h"
+#include "presentation/audio/audio_engine_loader.h"
 
 #include <QObject>
 #include <QString>
@@ -37,7 +38,7 @@ public:
     Q_ENUM(Screen)
 
     // `makeAudioPlayer` makes the audio players of the player screen and of the controller's
-    // track preview; by default ones on Qt Multimedia.
+    // track preview; by default ones of the audio module, loaded on the first.
     RootScreenState(ApiClient *api, AppServersCatalog catalog, QObject *parent = nullptr,
                     PlayerScreenState::AudioPlayerFactory makeAudioPlayer = {});
     ~RootScreenState() override;
@@ -77,6 +78,7 @@ private:
     int _signInChanges = 0;
     std::optional<QString> _appRole;
     LoginScreenState *_loginScreen = nullptr;
+    AudioEngineLoader _audioEngine;
     PlayerScreenState::AudioPlayerFactory _makeAudioPlayer;
     PlayerScreenState *_playerScreen = nullptr;
     ControllerScreenState *_controllerScreen = nullptr;

@@ -1,5 +1,7 @@
 #include "fake_audio_player.h"
 
+#include "presentation/audio/embedded_tags.h"
+
 #include <QPointer>
 
 #include <qcoro/qcorosignal.h>
@@ -117,3 +119,7 @@ void FakeAudioPlayer::interruptLoad() {
 }
 
 #include "fake_audio_player.moc"
+
+std::optional<EmbeddedTags> FakeAudioPlayer::embeddedTags(const QString &path) const {
+    return readEmbeddedTags(path);
+}

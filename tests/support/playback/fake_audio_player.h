@@ -44,6 +44,8 @@ public:
     std::chrono::milliseconds position() const override { return _position; }
     std::optional<std::chrono::milliseconds> duration() const override { return _duration; }
     double volume() const override { return _volume; }
+    // The real reader: the tags are the file's, whoever plays it.
+    std::optional<EmbeddedTags> embeddedTags(const QString &path) const override;
 
     // Script.
     void setPosition(std::chrono::milliseconds position);

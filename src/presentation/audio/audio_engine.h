@@ -1,0 +1,18 @@
+#pragma once
+
+#include "audio_player.h"
+
+#include <QtPlugin>
+
+#include <memory>
+
+// What the loadable audio module offers. The module alone links the media framework and the tag
+// library, so that a process maps them only once it plays something.
+class AudioEngine {
+public:
+    virtual ~AudioEngine() = default;
+    virtual std::unique_ptr<AudioPlayer> makeAudioPlayer() = 0;
+};
+
+#define ORVANTA_AUDIO_ENGINE_IID "app.orvanta.AudioEngine/1"
+Q_DECLARE_INTERFACE(AudioEngine, ORVANTA_AUDIO_ENGINE_IID)

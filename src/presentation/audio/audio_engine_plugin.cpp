@@ -1,0 +1,16 @@
+// The entry of the loadable audio module: its engine is the Qt Multimedia player.
+
+#include "audio_engine.h"
+#include "qt_audio_player.h"
+
+#include <QObject>
+
+class QtAudioEngine : public QObject, public AudioEngine {
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID ORVANTA_AUDIO_ENGINE_IID)
+    Q_INTERFACES(AudioEngine)
+public:
+    std::unique_ptr<AudioPlayer> makeAudioPlayer() override { return std::make_unique<QtAudioPlayer>(); }
+};
+
+#include "audio_engine_plugin.moc"
