@@ -39,9 +39,21 @@ for file in usr/bin/orvanta "usr/share/applications/$id.desktop" "usr/share/meta
 done
 appstreamcli validate --no-net "$work/root/usr/share/metainfo/$id.metainfo.xml" || fail "metainfo"
 desktop-file-validate "$work/root/usr/share/applications/$id.desktop" || fail "desktop entry"
-if readelf -d "$work/root/usr/bin/orvanta" | grep -qE 'R(UN)?PATH'; then
-  fail "the binary carries a library path"
+# The audio module where the installed binary looks for it (../lib/orvanta from its folder).
+module=usr/lib/orvanta/orvanta_audio.so
+[ -f "$work/root/$module" ] || fail "$module is missing"
+for binary in usr/bin/orvanta "$module"; do
+  if readelf -d "$work/root/$binary" | grep -qE 'R(UN)?PATH'; then
+    fail "$binary carries a library path"
+  fi
+done
+# It loads: every library and symbol it needs resolves against the system, and it is the plugin
+# the app asks for.
+if ldd -r "$work/root/$module" 2>&1 | grep -E 'not found|undefined symbol'; then
+  fail "the audio module does not resolve"
 fi
+iid=$(/usr/lib/qt6/bin/qtplugininfo -p iid "$work/root/$module" 2>&1) || fail "qtplugininfo: $iid"
+[[ "$iid" == *'"app.orvanta.AudioEngine/1"'* ]] || fail "the audio module is not the audio engine: $iid"
 
 # A private home: no sign-in, so the app shows its sign-in screen.
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
