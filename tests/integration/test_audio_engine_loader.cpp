@@ -95,7 +95,8 @@ private slots:
         for (int attempt = 0; attempt < 2; ++attempt) {
             std::unique_ptr<AudioPlayer> player = loader.makeAudioPlayer();
             try {
-                runTask(player->setAudioSource(AudioSource{QUrl::fromLocalFile(QStringLiteral("/x.wav")), {}}));
+                runTask(
+                    player->setAudioSource(AudioSource{QUrl::fromLocalFile(QStringLiteral("/x.wav")), {}}));
                 QFAIL("the load succeeded without an audio engine");
             } catch (const AudioPlayerException &error) {
                 const QString message = QString::fromStdString(error.what());

@@ -45,7 +45,8 @@ AudioEngineLoader::AudioEngineLoader(QStringList folders)
 
 QStringList AudioEngineLoader::defaultFolders() {
     const QString executableFolder = QCoreApplication::applicationDirPath();
-    return {executableFolder, QDir(executableFolder).filePath(QStringLiteral(ORVANTA_AUDIO_MODULE_INSTALLED_DIR))};
+    return {executableFolder,
+            QDir(executableFolder).filePath(QStringLiteral(ORVANTA_AUDIO_MODULE_INSTALLED_DIR))};
 }
 
 QString AudioEngineLoader::moduleFileName() {
@@ -81,9 +82,10 @@ AudioEngine *AudioEngineLoader::_load() {
         reasons.append(loader.errorString().isEmpty() ? QStringLiteral("%1 is not an audio engine").arg(path)
                                                       : loader.errorString());
     }
-    _failure = reasons.isEmpty()
-                   ? QStringLiteral("%1 not found in %2").arg(moduleFileName(), _folders.join(QStringLiteral(", ")))
-                   : reasons.join(QStringLiteral("; "));
+    _failure =
+        reasons.isEmpty()
+            ? QStringLiteral("%1 not found in %2").arg(moduleFileName(), _folders.join(QStringLiteral(", ")))
+            : reasons.join(QStringLiteral("; "));
     AppDebug::logPlayer(QStringLiteral("❌ audio engine not loaded · %1").arg(_failure));
     return nullptr;
 }
