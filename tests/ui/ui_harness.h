@@ -3,6 +3,7 @@
 #include "data/api_client.h"
 #include "data/app_server_directory.h"
 #include "orvanta_app.h"
+#include "presentation/audio/qt_audio_player.h"
 #include "support/loopback_http_server.h"
 #include "support/memory_token_store.h"
 
@@ -42,7 +43,8 @@ public:
     LoopbackHttpServer otherServer;
     MemoryTokenStore *tokens;
     ApiClient api;
-    OrvantaApp shell{nullptr};
+    // The audio engine in-process: the module lies next to the app, not next to the tests.
+    OrvantaApp shell{nullptr, [] { return std::make_unique<QtAudioPlayer>(); }};
     QQmlApplicationEngine engine;
 
     // The two loopback profiles, unless the test names its own servers here first.
