@@ -45,8 +45,9 @@ AudioEngineLoader::AudioEngineLoader(QStringList folders)
 
 QStringList AudioEngineLoader::defaultFolders() {
     const QString executableFolder = QCoreApplication::applicationDirPath();
-    return {executableFolder,
-            QDir(executableFolder).filePath(QStringLiteral(ORVANTA_AUDIO_MODULE_INSTALLED_DIR))};
+    return {
+        executableFolder,
+        QDir::cleanPath(QDir(executableFolder).filePath(QStringLiteral(ORVANTA_AUDIO_MODULE_INSTALLED_DIR)))};
 }
 
 QString AudioEngineLoader::moduleFileName() {
