@@ -9,7 +9,7 @@ packages=(
   g++ cmake ninja-build pkg-config make ccache
   # Qt and friends
   qt6-base-dev qt6-declarative-dev qt6-websockets-dev qt6-multimedia-dev qt6-httpserver-dev
-  qt6-l10n-tools qt6-tools-dev qcoro-qt6-dev qtkeychain-qt6-dev libtag1-dev
+  qt6-l10n-tools qt6-tools-dev qcoro-qt6-dev qtkeychain-qt6-dev libtag1-dev libwebp-dev
   qt6-image-formats-plugins qt6-translations-l10n
   libqt6svg6 qt6-svg-dev
   # QML runtime modules (the -dev packages do not pull them)

@@ -1,12 +1,33 @@
+#include "components/asset_image_provider.h"
 #include "components/sheet_extent.h"
 #include "components/snack_messages.h"
 #include "components/track_list_model.h"
 #include "components/track_meta_line.h"
 
+#include <QImageReader>
 #include <QSignalSpy>
 #include <QTest>
 
 namespace {
+
+// The largest difference of one colour channel between two images of one size, and the mean one.
+std::pair<int, double> channelDifference(const QImage &a, const QImage &b) {
+    int largest = 0;
+    qint64 sum = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto *left = reinterpret_cast<const QRgb *>(a.constScanLine(y));
+        const auto *right = reinterpret_cast<const QRgb *>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            for (const int shift : {0, 8, 16, 24}) {
+                const int difference =
+                    std::abs(int((left[x] >> shift) & 0xff) - int((right[x] >> shift) & 0xff));
+                largest = std::max(largest, difference);
+                sum += difference;
+            }
+        }
+    }
+    return {largest, double(sum) / (4.0 * a.width() * a.height())};
+}
 
 QList<PlaylistTrackSummary> rowsOf(const QList<qint64> &ids, qint64 favorite = -1) {
     QList<PlaylistTrackSummary> rows;
@@ -131,6 +152,69 @@ private slots:
         if (favorite > 0) {
             QVERIFY(model.data(model.index(after.indexOf(favorite)), TrackListModel::FavoriteRole).toBool());
         }
+    }
+    void assetsAreServedAtTheSizeAskedFor_data() {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QSize>("requested");
+        QTest::addColumn<QSize>("served");
+        QTest::newRow("logo, its own size") << "images/logo.webp" << QSize() << QSize(256, 256);
+        QTest::newRow("logo, as shown") << "images/logo.webp" << QSize(64, 64) << QSize(64, 64);
+        QTest::newRow("logo, width only") << "images/logo.webp" << QSize(32, 0) << QSize(32, 32);
+        QTest::newRow("icon, as shown") << "icons/mail.svg" << QSize(36, 36) << QSize(36, 36);
+    }
+
+    void assetsAreServedAtTheSizeAskedFor() {
+        QFETCH(QString, id);
+        QFETCH(QSize, requested);
+        QFETCH(QSize, served);
+        AssetImageProvider provider;
+        QSize size;
+        const QImage image = provider.requestImage(id, &size, requested);
+        QCOMPARE(image.size(), served);
+        QCOMPARE(size, served);
+        // Not a blank picture.
+        QVERIFY(image.pixelColor(served.width() / 2, served.height() / 2).alpha() > 0);
+    }
+
+    // The logo is decoded without the image-format plugins: it must look as they would show it.
+    void theLogoLooksAsTheImagePluginShowsIt_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("largestDifference");
+        QTest::addColumn<double>("meanDifference");
+        QTest::newRow("its own size") << QSize() << 1 << 0.1;
+        // libwebp and Qt scale with different filters: a few levels apart at the edges of shapes.
+        QTest::newRow("as shown") << QSize(64, 64) << 16 << 1.0;
+    }
+
+    void theLogoLooksAsTheImagePluginShowsIt() {
+        QFETCH(QSize, size);
+        QFETCH(int, largestDifference);
+        QFETCH(double, meanDifference);
+        QImageReader reader(QStringLiteral(":/assets/images/logo.webp"), "webp");
+        if (size.isValid()) {
+            reader.setScaledSize(size);
+        }
+        const QImage expected = reader.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QVERIFY2(!expected.isNull(), qPrintable(reader.errorString()));
+        const QImage served = AssetImageProvider()
+                                  .requestImage(QStringLiteral("images/logo.webp"), nullptr, size)
+                                  .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QCOMPARE(served.size(), expected.size());
+        const auto [largest, mean] = channelDifference(served, expected);
+        QVERIFY2(largest <= largestDifference && mean <= meanDifference,
+                 qPrintable(QStringLiteral("largest %1, mean %2").arg(largest).arg(mean)));
+    }
+
+    void nothingOutsideTheAssetsIsServed_data() {
+        QTest::addColumn<QString>("id");
+        QTest::newRow("missing") << "images/missing.webp";
+        QTest::newRow("out of the folder") << "../assets/images/logo.webp";
+        QTest::newRow("back in through it") << "icons/../images/logo.webp";
+    }
+
+    void nothingOutsideTheAssetsIsServed() {
+        QFETCH(QString, id);
+        QVERIFY(AssetImageProvider().requestImage(id, nullptr, QSize(32, 32)).isNull());
     }
 };
 
