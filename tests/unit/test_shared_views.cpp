@@ -157,8 +157,8 @@ private slots:
         QTest::addColumn<QString>("id");
         QTest::addColumn<QSize>("requested");
         QTest::addColumn<QSize>("served");
-        QTest::newRow("logo, its own size") << "images/logo.webp" << QSize() << QSize(256, 256);
-        QTest::newRow("logo, as shown") << "images/logo.webp" << QSize(64, 64) << QSize(64, 64);
+        QTest::newRow("logo, its own size") << "images/logo.webp" << QSize() << QSize(64, 64);
+        QTest::newRow("logo, half its size") << "images/logo.webp" << QSize(32, 32) << QSize(32, 32);
         QTest::newRow("logo, width only") << "images/logo.webp" << QSize(32, 0) << QSize(32, 32);
         QTest::newRow("icon, as shown") << "icons/mail.svg" << QSize(36, 36) << QSize(36, 36);
     }
@@ -183,7 +183,7 @@ private slots:
         QTest::addColumn<double>("meanDifference");
         QTest::newRow("its own size") << QSize() << 1 << 0.1;
         // libwebp and Qt scale with different filters: a few levels apart at the edges of shapes.
-        QTest::newRow("as shown") << QSize(64, 64) << 16 << 1.0;
+        QTest::newRow("half its size") << QSize(32, 32) << 8 << 0.5;
     }
 
     void theLogoLooksAsTheImagePluginShowsIt() {
