@@ -1,5 +1,5 @@
 // Renders the screens to PNG for review: the login screen in English, Russian and Arabic, light
-// and dark, and the feedback sheet (empty, refused, confirmed); the player's main view, drawer,
+// and dark, its server and language menus, and the feedback sheet (empty, refused, confirmed); the player's main view, drawer,
 // track information sheet and boot error, light and dark; the controller's main view, drawer,
 // track preview and load error, its playlist page (also read-only), editing, add-music and
 // new-playlist sheets, settings page and password sheet against the demo service, light and dark.
@@ -54,6 +54,13 @@ bool shoot(const QString &language, const QString &theme, bool feedback) {
     }
     if (!feedback) {
         return true;
+    }
+    for (const QString &menu : {QStringLiteral("server"), QStringLiteral("language")}) {
+        app.click(app.item(menu + QStringLiteral("Button")));
+        if (!save(app, QStringLiteral("login-%1-menu-").arg(menu) + base)) {
+            return false;
+        }
+        QTest::keyClick(app.window, Qt::Key_Escape);
     }
     LoginScreenState *login = app.shell.rootScreen()->loginScreen();
     login->openFeedbackSheet();

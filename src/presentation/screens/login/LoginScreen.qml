@@ -13,6 +13,15 @@ Page {
 
     background: Rectangle { color: screen.colors.pageBackground }
 
+    // The menus and the feedback sheet are made from their files on first use, so that their
+    // types are not compiled before the screen's first frame.
+    function openMenu(loader, file, button) {
+        if (!loader.item) {
+            loader.setSource(Qt.resolvedUrl(file), { screenState: screen.screenState, y: button.height });
+        }
+        loader.item.open();
+    }
+
     header: ToolBar {
         implicitHeight: 64
         leftPadding: 8
@@ -28,40 +37,10 @@ Page {
                 objectName: "serverButton"
                 iconSource: "image://assets/icons/settings.svg"
                 tooltip: "Server"
-                onClicked: {
-                    serverMenuLoader.active = true;
-                    serverMenuLoader.item.open();
-                }
+                onClicked: screen.openMenu(serverMenu, "ServerMenu.qml", serverButton)
 
-                // Made on first use: building the items early costs start-up time.
                 Loader {
-                    id: serverMenuLoader
-                    active: false
-                    sourceComponent: Component {
-                        Menu {
-                            id: serverMenu
-                            objectName: "serverMenu"
-                            Material.elevation: OrvantaApp.softwareRendering ? 0 : 8
-                            y: serverButton.height
-
-                            Repeater {
-                                model: screen.screenState.serverNames
-
-                                MenuItem {
-                                    required property string modelData
-                                    required property int index
-                                    height: 48
-                                    text: modelData
-                                    readonly property bool current: index === screen.screenState.currentServerIndex
-                                    checkable: true
-                                    checked: current
-                                    // The state decides what is checked, not the click.
-                                    onToggled: checked = Qt.binding(() => current)
-                                    onTriggered: screen.screenState.chooseServer(index)
-                                }
-                            }
-                        }
-                    }
+                    id: serverMenu
                 }
             }
 
@@ -80,34 +59,10 @@ Page {
                 objectName: "languageButton"
                 iconSource: "image://assets/icons/language.svg"
                 tooltip: qsTrId("languageMenu")
-                onClicked: {
-                    languageMenuLoader.active = true;
-                    languageMenuLoader.item.open();
-                }
+                onClicked: screen.openMenu(languageMenu, "LanguageMenu.qml", languageButton)
 
-                // Made on first use: building the items early costs start-up time.
                 Loader {
-                    id: languageMenuLoader
-                    active: false
-                    sourceComponent: Component {
-                        Menu {
-                            id: languageMenu
-                            objectName: "languageMenu"
-                            Material.elevation: OrvantaApp.softwareRendering ? 0 : 8
-                            y: languageButton.height
-
-                            Repeater {
-                                model: screen.screenState.languageCodes
-
-                                MenuItem {
-                                    required property string modelData
-                                    height: 48
-                                    text: qsTrId(screen.screenState.localeLabelId(modelData))
-                                    onTriggered: OrvantaApp._setLocale(modelData)
-                                }
-                            }
-                        }
-                    }
+                    id: languageMenu
                 }
             }
         }
@@ -200,11 +155,25 @@ Page {
     }
 
     Loader {
-        active: screen.screenState.feedbackForm !== null
-        sourceComponent: FeedbackSheet {
-            form: screen.screenState.feedbackForm
-            onClosed: screen.screenState.closeFeedbackSheet()
-            Component.onCompleted: open()
+        id: feedbackSheet
+
+        readonly property FeedbackFormState form: screen.screenState.feedbackForm
+
+        function follow() {
+            if (form) {
+                setSource(Qt.resolvedUrl("FeedbackSheet.qml"), { form: form });
+            } else {
+                source = "";
+            }
+        }
+
+        onFormChanged: follow()
+        Component.onCompleted: follow()
+        onLoaded: item.open()
+
+        Connections {
+            target: feedbackSheet.item
+            function onClosed() { screen.screenState.closeFeedbackSheet() }
         }
     }
 }
