@@ -18,7 +18,7 @@ ColumnLayout {
     property int minimumLines: 1
     property int maximumLines: 1
     // The item that takes the keyboard focus.
-    readonly property Item editor: multiline ? areaInput : lineInput
+    readonly property Item editor: multiline && area.item ? area.item.editor : lineInput
     readonly property themeColors colors: OrvantaApp.theme.colors
     readonly property bool raised: editor.text.length > 0 || editor.activeFocus
 
@@ -51,23 +51,29 @@ ColumnLayout {
         onTextEdited: field.textEdited(text)
     }
 
-    ScrollView {
-        visible: field.multiline
+    // Made only for a multiline field: most fields are one line.
+    Loader {
+        id: area
+        active: field.multiline
+        visible: active
         Layout.fillWidth: true
-        Layout.preferredHeight: Math.min(Math.max(areaInput.implicitHeight,
-                                                  areaInput.lineHeight * field.minimumLines + areaInput.topPadding + areaInput.bottomPadding),
-                                         areaInput.lineHeight * field.maximumLines + areaInput.topPadding + areaInput.bottomPadding)
-        TextArea {
-            id: areaInput
-            readonly property real lineHeight: fontMetrics.lineSpacing
-            placeholderText: field.raised ? "" : field.label
-            wrapMode: TextEdit.Wrap
-            Accessible.name: field.label
-            Material.accent: field.errorText ? field.colors.error : field.colors.primary
-            onTextChanged: if (field.multiline) field.textEdited(text)
-            FontMetrics {
-                id: fontMetrics
-                font: areaInput.font
+        sourceComponent: ScrollView {
+            readonly property alias editor: areaInput
+            implicitHeight: Math.min(Math.max(areaInput.implicitHeight,
+                                              areaInput.lineHeight * field.minimumLines + areaInput.topPadding + areaInput.bottomPadding),
+                                     areaInput.lineHeight * field.maximumLines + areaInput.topPadding + areaInput.bottomPadding)
+            TextArea {
+                id: areaInput
+                readonly property real lineHeight: fontMetrics.lineSpacing
+                placeholderText: field.raised ? "" : field.label
+                wrapMode: TextEdit.Wrap
+                Accessible.name: field.label
+                Material.accent: field.errorText ? field.colors.error : field.colors.primary
+                onTextChanged: field.textEdited(text)
+                FontMetrics {
+                    id: fontMetrics
+                    font: areaInput.font
+                }
             }
         }
     }
