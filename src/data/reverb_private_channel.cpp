@@ -86,10 +86,12 @@ QCoro::Task<std::optional<QString>> openSocket(QPointer<QWebSocket> socket, QUrl
 // The server's activity_timeout in seconds, 120 when absent, never more than 120.
 std::chrono::seconds activityTimeoutOf(const QJsonValue &data) {
     const QJsonValue value = data.toObject().value(QStringLiteral("activity_timeout"));
-    if (!value.isDouble() || value.toDouble() < 1) {
+    const double seconds = value.toDouble();
+    if (!value.isDouble() || !(seconds >= 1)) {
         return kMaxActivityTimeout;
     }
-    return std::min(std::chrono::seconds(static_cast<qint64>(value.toDouble())), kMaxActivityTimeout);
+    // Bounded before the conversion: a number beyond any integer must not wrap round.
+    return std::chrono::seconds(static_cast<qint64>(std::min(seconds, double(kMaxActivityTimeout.count()))));
 }
 
 QString eventNameForHandler(QString event) {

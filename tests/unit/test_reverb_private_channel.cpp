@@ -570,6 +570,7 @@ void TestReverbPrivateChannel::pingsAfterServerActivityTimeout_data() {
     QTest::newRow("server's 30 s") << QJsonValue(30) << 30;
     QTest::newRow("absent: 120 s") << QJsonValue(QJsonValue::Undefined) << 120;
     QTest::newRow("at most 120 s") << QJsonValue(600) << 120;
+    QTest::newRow("beyond any integer: 120 s") << QJsonValue(7.7e71) << 120;
 }
 
 void TestReverbPrivateChannel::pingsAfterServerActivityTimeout() {
