@@ -3,7 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import Orvanta
 
-// The sign-in screen's language menu: each language in its own name.
+// The sign-in screen's language menu: one entry per interface language; choosing one switches to it.
 Menu {
     id: menu
 
