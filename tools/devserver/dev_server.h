@@ -54,6 +54,8 @@ public:
 
     // Loads or seeds the state and starts listening. False with a reason on failure.
     bool start(QString *error);
+    // Loads or seeds the state and makes the demo audio, without listening.
+    bool loadOrSeed(QString *error);
     // Writes pending state.
     void flush() { _store->flush(); }
 
@@ -68,7 +70,6 @@ public:
 
 private:
     struct Pending;
-    bool loadOrSeed(QString *error);
     void resetState();
     void onRequest(const QHttpServerRequest &request, QHttpServerResponder &&responder);
     void answer(const std::shared_ptr<Pending> &pending);

@@ -70,6 +70,7 @@ int main(int argc, char *argv[]) {
         {"data-dir", "Folder of the state and uploads (default: the user's data folder).", "dir"},
         {"assets-dir", "Folder of the seeded audio and covers (default: <data-dir>/assets).", "dir"},
         {"reset", "Forget the saved state and seed the demo venue again."},
+        {"seed-only", "Seed the data folder and make the demo audio, then exit without serving."},
         {"ready-file", "Write the chosen ports to this JSON file once listening.", "file"},
         {"realtime-key", "Realtime app key to use instead of the one made for the data folder.", "key"},
         {"realtime-secret", "Realtime app secret to use instead of the one made for the data folder.",
@@ -154,6 +155,14 @@ int main(int argc, char *argv[]) {
 
     DevServer server(config);
     QString error;
+    if (parser.isSet("seed-only")) {
+        if (!server.loadOrSeed(&error)) {
+            std::fprintf(stderr, "❌ orvanta-devserver cannot seed: %s\n", qPrintable(error));
+            return 1;
+        }
+        server.flush();
+        return 0;
+    }
     if (!server.start(&error)) {
         std::fprintf(stderr, "❌ orvanta-devserver cannot start: %s\n", qPrintable(error));
         return 1;
