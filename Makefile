@@ -2,7 +2,7 @@
 PRESET ?= dev
 BUILD_DIR := build/$(PRESET)
 
-.PHONY: deps configure build test faults soak run asan fuzz bench package clean devserver devserver-stop
+.PHONY: deps configure build test faults soak run asan fuzz fuzz-build bench package clean devserver devserver-stop
 
 deps:
 	./scripts/install-deps.sh
@@ -13,18 +13,31 @@ configure: deps
 build: configure
 	cmake --build --preset $(PRESET)
 
+# Tests mostly wait on the clock (tracks that play, time-outs, child processes), each in a sandbox
+# of its own: on two cores the dev suite uses about a minute of CPU in three. So a suite runs many
+# more jobs than cores; the few tests that measure tight timing are RUN_SERIAL (see tests/).
+TEST_JOBS ?= $(shell echo $$(( $$(nproc) * 8 )))
+
 # CI's command: the whole suite (the fault suite included), and for the dev build then the same
-# suite in the sanitizer build and every fuzz target for 30 s.
+# suite in the sanitizer build and every fuzz target for 30 s. Every build comes first, so that no
+# compiler shares the machine with a test that measures time.
 test: build
-	ctest --preset $(PRESET)
 ifeq ($(PRESET),dev)
-	$(MAKE) asan
-	$(MAKE) fuzz FUZZ_SECONDS=30
+	$(MAKE) build PRESET=asan
+	$(MAKE) fuzz-build
+endif
+	ctest --preset $(PRESET) -j $(TEST_JOBS)
+	./tests/e2e/print_figures.sh $(BUILD_DIR)
+ifeq ($(PRESET),dev)
+	ctest --preset asan -j $(TEST_JOBS)
+	./tests/e2e/print_figures.sh build/asan
+	FUZZ_SECONDS=30 ./fuzz/run build/fuzz
 endif
 
-# The fault suite alone: the app, the service and the sound server as real processes, one fault at a time.
+# The fault suite alone: the app, the service and the sound server as real processes, one fault
+# per test, side by side.
 faults: build
-	ctest --test-dir $(BUILD_DIR) -L faults --output-on-failure
+	ctest --test-dir $(BUILD_DIR) -L faults --output-on-failure -j $(TEST_JOBS)
 
 # A venue's day of the optimised app, sped up (SOAK_MINUTES real minutes; the default stands for
 # 8 hours): its memory, open files and threads over time, with their slopes.
@@ -43,15 +56,17 @@ run: build
 # The sanitizer build (ASan and UBSan, leaks included) and the whole suite in it.
 asan:
 	$(MAKE) build PRESET=asan
-	ctest --preset asan
+	ctest --preset asan -j $(TEST_JOBS)
 
 # Every libFuzzer target of fuzz/ for FUZZ_SECONDS each on its seed corpus; fails on any finding.
 FUZZ_SECONDS ?= 60
-fuzz:
+fuzz: fuzz-build
+	FUZZ_SECONDS=$(FUZZ_SECONDS) ./fuzz/run build/fuzz
+
+fuzz-build:
 	./scripts/install-deps.sh fuzz
 	cmake --preset fuzz
 	cmake --build --preset fuzz
-	FUZZ_SECONDS=$(FUZZ_SECONDS) ./fuzz/run build/fuzz
 
 # The .deb of the optimised build, in build/release.
 package:
