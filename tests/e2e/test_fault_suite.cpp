@@ -371,8 +371,9 @@ class TestFaultSuite : public QObject {
                                      ? QJsonDocument::fromJson(metaFile.readAll()).object()
                                      : QJsonObject();
         QFile audio(cache.filePath(QString::number(id) + meta.value("file_suffix").toString()));
-        QFile original(QDir(QStringLiteral(ORVANTA_DEVSERVER_ASSETS))
-                           .filePath(QUrl(meta.value("track").toObject().value("url").toString()).fileName()));
+        QFile original(
+            QDir(devServerAssetsDir())
+                .filePath(QUrl(meta.value("track").toObject().value("url").toString()).fileName()));
         if (meta.isEmpty() || !audio.open(QIODevice::ReadOnly)) {
             return {QStringLiteral("track %1 is listed but not in the cache").arg(id)};
         }

@@ -13,6 +13,10 @@
 #include <csignal>
 #include <sys/prctl.h>
 
+QString devServerAssetsDir() {
+    return QStringLiteral(ORVANTA_DEVSERVER_ASSETS);
+}
+
 DevServerProcess::DevServerProcess(QStringList extraArguments)
     : _extraArguments(std::move(extraArguments))
     , _secret(QByteArray::number(QRandomGenerator::system()->generate64(), 16)) {
@@ -60,7 +64,7 @@ bool DevServerProcess::start(QString *error) {
     QStringList arguments{"--data-dir",
                           dataDir(),
                           "--assets-dir",
-                          QStringLiteral(ORVANTA_DEVSERVER_ASSETS),
+                          devServerAssetsDir(),
                           "--port",
                           port("http_port"),
                           "--realtime-port",

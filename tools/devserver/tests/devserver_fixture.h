@@ -13,6 +13,9 @@
 
 #include <qcoro/qcorotask.h>
 
+// The seeded demo audio of this build, which every test's server serves.
+QString devServerAssetsDir();
+
 // A running orvanta-devserver for integration tests: its own data folder and free ports, the
 // shared seeded audio of the build folder, and a realtime secret the test knows.
 class DevServerProcess {
