@@ -14,8 +14,9 @@ build: configure
 	cmake --build --preset $(PRESET)
 
 # Tests mostly wait on the clock (tracks that play, time-outs, child processes), each in a sandbox
-# of its own: on two cores the dev suite uses about a minute of CPU in three. So a suite runs many
-# more jobs than cores; the few tests that measure tight timing are RUN_SERIAL (see tests/).
+# of its own: on two cores the dev suite uses about a minute and a half of CPU in three. So a suite
+# runs eight jobs per core; fewer leave the longest tests waiting for a slot (see How long in the
+# README for what was measured).
 TEST_JOBS ?= $(shell echo $$(( $$(nproc) * 8 )))
 
 # CI's command: the whole suite (the fault suite included), and for the dev build then the same
