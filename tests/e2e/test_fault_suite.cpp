@@ -321,6 +321,9 @@ class TestFaultSuite : public QObject {
         if (const qint64 app = _venue.app.childPid(); app > 0) {
             ::kill(pid_t(app), SIGKILL);
         }
+        // strace would notice its child's end only once the rename it holds back has waited out its
+        // delay, which on a loaded machine outlasts the wait below; it has nothing left to do.
+        ::kill(pid_t(_venue.app.pid()), SIGKILL);
         waitUntil([this] { return !_venue.app.running(); }, 5000);
         restart(o);
     }
