@@ -454,8 +454,9 @@ void TestReverbPrivateChannel::failedAuthorizationEndsSocketAndReconnects() {
     for (const QString &line : lines) {
         QVERIFY2(_log->hasLine(line), qPrintable(line));
     }
-    QCOMPARE(_log->count("🔌 stream end · auth_failed · channel=" + kChannel),
-             _log->count("🔌 reconnect scheduled"));
+    // A failure's reconnect is scheduled once its socket has closed, a moment after its log line.
+    QTRY_COMPARE(_log->count("🔌 stream end · auth_failed · channel=" + kChannel),
+                 _log->count("🔌 reconnect scheduled"));
     QCOMPARE(_log->linesStartingWith("🔌 reconnect scheduled").value(0),
              "🔌 reconnect scheduled in 1000ms · attempt=1 · channel=" + kChannel);
     QCOMPARE(_server->peer(0).received, QStringList()); // never subscribed
