@@ -4,7 +4,7 @@
 // server is scripted; twelve tracks rotate, served over HTTP by a process of their own, so after
 // the first round they play from the cache. Resident memory and open files are taken after 50
 // changes (the floor) and after 500 more (measured). Targets: growth under 10 MB, no more open
-// files.
+// files. A failure of the audio ends the run: the change it brings is neither a skip nor an end.
 
 #include "player_bench.h"
 #include "player_screen_state.h"
@@ -83,8 +83,17 @@ int main(int argc, char *argv[]) {
     };
 
     NoAuth auth;
+    QString audioFailure;
     PlayerScreenState state(
-        &auth, &repository, [] { return std::make_unique<QtAudioPlayer>(); }, [] {});
+        &auth, &repository,
+        [&audioFailure] {
+            auto player = std::make_unique<QtAudioPlayer>();
+            QObject::connect(
+                player.get(), &AudioPlayer::errorOccurred, player.get(),
+                [&audioFailure](const AudioPlayerError &error) { audioFailure = error.message; });
+            return player;
+        },
+        [] {});
     state.start();
     if (!spinUntil([&] { return !state.loading(); }, 20000) || state.hasBootError()) {
         std::fprintf(stderr, "the player did not boot: %s\n", qPrintable(state.bootError()));
@@ -94,10 +103,15 @@ int main(int argc, char *argv[]) {
     state.bar()->playOrPause();
 
     // One change: by a skip, or by letting the track run out; done once the next track plays.
+    // The next track is the one prefetched for the current one, not one left from before it.
+    const auto failed = [&] { return !audioFailure.isEmpty(); };
+    const auto nextKnown = [&] {
+        return coordinator.prefetchedNext() &&
+               coordinator.prefetchedNext()->id != coordinator.currentTrackId() &&
+               coordinator.busyDepth() == 0;
+    };
     const auto change = [&](int index) {
-        if (!spinUntil(
-                [&] { return coordinator.prefetchedNext().has_value() && coordinator.busyDepth() == 0; },
-                20000)) {
+        if (!spinUntil([&] { return failed() || nextKnown(); }, 20000) || failed()) {
             return false;
         }
         const qint64 next = coordinator.prefetchedNext()->id;
@@ -109,21 +123,24 @@ int main(int argc, char *argv[]) {
             state.bar()->endSeek((state.bar()->total() - 300ms).count() /
                                  double(state.bar()->total().count()));
         }
-        const bool changed = spinUntil(
-            [&] {
-                return coordinator.currentTrackId() == next && coordinator.isPlayingForSync() &&
-                       coordinator.busyDepth() == 0;
-            },
-            20000);
+        const auto nextPlays = [&] {
+            return coordinator.currentTrackId() == next && coordinator.isPlayingForSync() &&
+                   coordinator.busyDepth() == 0;
+        };
+        const bool changed = spinUntil([&] { return failed() || nextPlays(); }, 20000) && !failed();
         // What the scripted server records is not the player's memory.
         repository.calls.clear();
         repository.syncs.clear();
         return changed;
     };
 
+    const auto reportMissed = [&](const char *what, int index) {
+        std::fprintf(stderr, "%s %d did not happen%s%s\n", what, index,
+                     audioFailure.isEmpty() ? "" : ": the audio failed: ", qPrintable(audioFailure));
+    };
     for (int i = 0; i < kWarmupChanges; ++i) {
         if (!change(i)) {
-            std::fprintf(stderr, "warm-up change %d did not happen\n", i);
+            reportMissed("warm-up change", i);
             return 2;
         }
     }
@@ -132,7 +149,7 @@ int main(int argc, char *argv[]) {
     const qsizetype floorFiles = openFiles();
     for (int i = 0; i < kChanges; ++i) {
         if (!change(i)) {
-            std::fprintf(stderr, "change %d did not happen\n", i);
+            reportMissed("change", i);
             return 2;
         }
     }
