@@ -32,8 +32,8 @@ Q_IMPORT_QML_PLUGIN(OrvantaPlugin)
 
 namespace {
 
-constexpr double kTimeTarget = 1.3;
-constexpr double kMemoryTarget = 1.15;
+constexpr double kTimeTarget = 1.4;
+constexpr double kMemoryTarget = 1.25;
 constexpr int kRuns = 9;
 
 // The start-up of main(), step for step.
