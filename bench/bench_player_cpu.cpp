@@ -1,10 +1,12 @@
 // CPU of the app while it plays, against the decoder's own cost. A real orvanta-devserver process
-// serves the demo venue; the floor is a bare QMediaPlayer with a QAudioOutput playing the venue's
-// longest MP3 track for 60 s; then the app itself (the window of main.cpp, signed in through its
-// login screen as the demo player) plays the same track for 60 s with everything it does meanwhile:
-// the player screen and its bar, the periodic sync, heartbeats, the realtime channel. Both are
-// this process's CPU time (every thread, the decoder's included), taken in six windows of 10 s of
-// which the quietest, times six, counts. Target: ratio at most 1.5.
+// serves the demo venue; the app itself (the window of main.cpp, signed in through its login screen
+// as the demo player) plays the venue's longest MP3 track for 60 s with everything it does
+// meanwhile: the player screen and its bar, the periodic sync, heartbeats, the realtime channel.
+// The floor, player_cpu_floor beside this executable, is a bare QMediaPlayer with a QAudioOutput
+// playing the same track in a process of its own at the same time, so that the machine's slow and
+// fast moments weigh on both alike. Each side counts its own process's CPU time (every thread, the
+// decoder's included) in the same six windows of 10 s, of which the quietest, times six, counts.
+// Target: ratio at most 1.5.
 // Audio goes to the machine's sound server, or to a private PulseAudio null sink.
 
 #include "devserver_fixture.h"
@@ -13,9 +15,7 @@
 #include "presentation/audio/playback_coordinator.h"
 #include "presentation/audio/qt_audio_player.h"
 
-#include <QAudioOutput>
 #include <QGuiApplication>
-#include <QMediaPlayer>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -35,39 +35,33 @@ constexpr int kSettleMs = 2000;
 constexpr int kWindows = 6;
 constexpr double kTargetRatio = 1.5;
 
-// CPU seconds per kPlayMs of play: kPlayMs is played in kWindows windows after kSettleMs, and the
-// quietest window, scaled up, stands for the whole (a shared machine disturbs some windows; the
-// quietest one shows what the playing itself costs). -1 when playback stops.
-double cpuWhilePlaying(const std::function<bool()> &playing) {
-    if (!spinUntil(playing, 20000)) {
+// The floor's process, playing `url`; null when it does not play.
+std::unique_ptr<QProcess> startFloor(const QString &url) {
+    auto floor = std::make_unique<QProcess>();
+    floor->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    floor->start(
+        QCoreApplication::applicationDirPath() + QStringLiteral("/player_cpu_floor"),
+        {url, QString::number(kSettleMs), QString::number(kPlayMs / kWindows), QString::number(kWindows)});
+    if (!spinUntil([&] { return floor->canReadLine() || floor->state() == QProcess::NotRunning; }, 20000) ||
+        floor->readLine().trimmed() != "playing") {
+        return nullptr;
+    }
+    return floor;
+}
+
+// The floor's figure for the windows it was told to measure; -1 when it has none.
+double floorCpu(QProcess &floor) {
+    if (!spinUntil([&] { return floor.canReadLine() || floor.state() == QProcess::NotRunning; },
+                   kSettleMs + kPlayMs + 20000)) {
         return -1;
     }
-    spinFor(kSettleMs);
-    double quietest = -1;
-    for (int window = 0; window < kWindows; ++window) {
-        const double start = cpuSeconds();
-        spinFor(kPlayMs / kWindows);
-        const double spent = cpuSeconds() - start;
-        if (!playing()) {
-            return -1;
-        }
-        quietest = quietest < 0 ? spent : std::min(quietest, spent);
-    }
-    return quietest * kWindows;
+    const QByteArray line = floor.readLine().trimmed();
+    return line.startsWith("cpu ") ? line.mid(4).toDouble() : -1;
 }
 
-double floorRun(const QString &url) {
-    QMediaPlayer player;
-    QAudioOutput output;
-    player.setAudioOutput(&output);
-    player.setSource(QUrl(url));
-    player.play();
-    const double cpu = cpuWhilePlaying([&] { return player.playbackState() == QMediaPlayer::PlayingState; });
-    player.stop();
-    return cpu;
-}
-
-double appRun(const AppServerProfile &server, qint64 trackId) {
+// The app's figure. `beforeWindows` runs once its track plays, just before the windows start; the
+// run fails when it returns false.
+double appRun(const AppServerProfile &server, qint64 trackId, const std::function<bool()> &beforeWindows) {
     auto api = std::make_unique<ApiClient>(std::make_unique<MemoryTokenStore>());
     // The engine in-process: the bench runs from its own folder, where no audio module lies.
     OrvantaApp shell{nullptr, [] { return std::make_unique<QtAudioPlayer>(); }};
@@ -107,7 +101,11 @@ double appRun(const AppServerProfile &server, qint64 trackId) {
         return -1;
     }
     player->bar()->playOrPause();
-    const double cpu = cpuWhilePlaying([&] { return coordinator->isPlayingForSync(); });
+    const auto plays = [&] { return coordinator->isPlayingForSync(); };
+    if (!spinUntil(plays, 20000) || !beforeWindows()) {
+        return -1;
+    }
+    const double cpu = cpuWhilePlaying(plays, kSettleMs, kPlayMs / kWindows, kWindows);
     window->hide();
     return cpu;
 }
@@ -143,16 +141,29 @@ int main(int argc, char *argv[]) {
         return 2;
     }
 
-    const double floor = floorRun(track->url);
-    const double measured = appRun(profile, track->id);
+    // The floor starts once the app plays, so that its track lasts the windows too.
+    std::unique_ptr<QProcess> floorProcess;
+    const double measured = appRun(profile, track->id, [&] {
+        floorProcess = startFloor(track->url);
+        if (!floorProcess) {
+            std::fprintf(stderr, "the floor did not play\n");
+        }
+        return floorProcess && floorProcess->write("measure\n") > 0;
+    });
+    const double floor = floorProcess && measured > 0 ? floorCpu(*floorProcess) : -1;
+    if (floorProcess) {
+        floorProcess->kill();
+        floorProcess->waitForFinished();
+    }
     if (floor <= 0 || measured <= 0) {
         std::fprintf(stderr, "playback did not run through (floor %.3f s, app %.3f s)\n", floor, measured);
         return 2;
     }
     const double ratio = measured / floor;
-    std::printf("CPU while playing \"%s\" (%lld s, %s) for %d s, quietest of %d windows\n",
-                qPrintable(track->title), static_cast<long long>(track->durationSeconds.value_or(0)),
-                qPrintable(QUrl(track->url).fileName()), kPlayMs / 1000, kWindows);
+    std::printf(
+        "CPU while playing \"%s\" (%lld s, %s) for %d s, quietest of %d windows, the floor beside the app\n",
+        qPrintable(track->title), static_cast<long long>(track->durationSeconds.value_or(0)),
+        qPrintable(QUrl(track->url).fileName()), kPlayMs / 1000, kWindows);
     std::printf("%-40s measured %10.3f s    floor %10.3f s    ratio %5.2f   target <= %.2f   %s\n",
                 "app CPU while playing", measured, floor, ratio, kTargetRatio,
                 ratio <= kTargetRatio ? "ok" : "OVER");

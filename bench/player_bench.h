@@ -5,6 +5,7 @@
 // null sink when the machine has no sound server.
 
 #include "bench_common.h"
+#include "cpu_windows.h"
 #include "support/signed_in_client.h"
 
 #include <QCoreApplication>
@@ -22,8 +23,6 @@
 #include <functional>
 #include <memory>
 #include <vector>
-
-#include <sys/resource.h>
 
 namespace player_bench {
 
@@ -61,24 +60,10 @@ inline bool spinUntil(const std::function<bool()> &done, int timeoutMs = 10000) 
     return true;
 }
 
-inline void spinFor(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 inline double percentile(std::vector<double> values, double p) {
     std::sort(values.begin(), values.end());
     const size_t index = std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5));
     return values[index];
-}
-
-// User and system time of every thread of the process so far, in seconds.
-inline double cpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval &time) { return double(time.tv_sec) + double(time.tv_usec) / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 inline bool soundServerAnswers() {
@@ -124,7 +109,8 @@ private:
 
 // A track of the venue's playlist long enough for the run, MP3 if there is one (a decoder with
 // real work), otherwise the longest.
-inline std::optional<PlayerTrackPayload> trackToPlay(PlayerRepositoryImpl &repository, qint64 minimumSeconds) {
+inline std::optional<PlayerTrackPayload> trackToPlay(PlayerRepositoryImpl &repository,
+                                                     qint64 minimumSeconds) {
     const InitResponse init = test_support::runTask(repository.init());
     std::optional<PlayerTrackPayload> chosen;
     const auto isMp3 = [](const PlayerTrackPayload &track) {

@@ -1,0 +1,62 @@
+// The floor of bench_player_cpu: a bare QMediaPlayer with a QAudioOutput, in a process of its own
+// that plays beside the app and measures the same windows, so that a slow or a fast minute of the
+// machine weighs on both alike (measured one after the other, the floor alone came out anywhere
+// from 0.25 to 0.37 s from run to run).
+//   player_cpu_floor <url> <settle-ms> <window-ms> <windows>
+// Prints "playing" once its player plays; on a line "measure" on its standard input it measures
+// (cpu_windows.h), prints "cpu <seconds>" (-1 when the playback stopped) and exits.
+
+#include "cpu_windows.h"
+
+#include <QAudioOutput>
+#include <QGuiApplication>
+#include <QMediaPlayer>
+#include <QSocketNotifier>
+
+#include <cstdio>
+#include <unistd.h>
+
+int main(int argc, char *argv[]) {
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: player_cpu_floor <url> <settle-ms> <window-ms> <windows>\n");
+        return 64;
+    }
+    // The backend the app plays through.
+    qputenv("QT_MEDIA_BACKEND", "gstreamer");
+    QGuiApplication app(argc, argv);
+    const int settleMs = QByteArray(argv[2]).toInt();
+    const int windowMs = QByteArray(argv[3]).toInt();
+    const int windows = QByteArray(argv[4]).toInt();
+    QMediaPlayer player;
+    QAudioOutput output;
+    player.setAudioOutput(&output);
+    const auto playing = [&player] { return player.playbackState() == QMediaPlayer::PlayingState; };
+    bool told = false;
+    QObject::connect(&player, &QMediaPlayer::playbackStateChanged, [&] {
+        if (playing() && !std::exchange(told, true)) {
+            std::printf("playing\n");
+            std::fflush(stdout);
+        }
+    });
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char line[64] = {};
+        const ssize_t size = read(STDIN_FILENO, line, sizeof line - 1);
+        if (size <= 0) {
+            QCoreApplication::exit(1); // the benchmark is gone
+            return;
+        }
+        if (QByteArray(line, size).trimmed() != "measure") {
+            return;
+        }
+        input.setEnabled(false);
+        const double cpu =
+            playing() ? player_bench::cpuWhilePlaying(playing, settleMs, windowMs, windows) : -1;
+        std::printf("cpu %.6f\n", cpu);
+        std::fflush(stdout);
+        QCoreApplication::exit(0);
+    });
+    player.setSource(QUrl(QString::fromUtf8(argv[1])));
+    player.play();
+    return QGuiApplication::exec();
+}
