@@ -82,11 +82,14 @@ struct LogFileSinkHandler {
     static inline QtMessageHandler previous = nullptr;
 
     static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message) {
+        // Masked once, for the file and for stderr alike: a supervisor forwards stderr to the
+        // session's log, which keeps it as long as the file.
+        const QString masked = maskSecrets(message);
         // A message raised while a line is written (a file error reported by Qt) skips the file;
         // this thread holds the lock then.
         thread_local bool writing = false;
         if (writing) {
-            previous(type, context, message);
+            previous(type, context, masked);
             return;
         }
         QtMessageHandler next = nullptr;
@@ -95,11 +98,11 @@ struct LogFileSinkHandler {
             QMutexLocker lock(&mutex);
             next = previous;
             if (sink) {
-                sink->append(type, context.category, message);
+                sink->append(type, context.category, masked);
             }
             writing = false;
         }
-        next(type, context, message);
+        next(type, context, masked);
     }
 };
 
@@ -174,7 +177,7 @@ void LogFileSink::append(QtMsgType type, const char *category, const QString &me
                            QLatin1Char(' ') + QLatin1Char(levelLetter(type)) + QLatin1Char(' ') +
                            QLatin1String(category ? category : "default") + QLatin1Char(' ');
     QByteArray bytes;
-    for (const QString &line : maskSecrets(message).split(QLatin1Char('\n'))) {
+    for (const QString &line : message.split(QLatin1Char('\n'))) {
         bytes += (prefix + line + QLatin1Char('\n')).toUtf8();
     }
     if (_size > 0 && _size + bytes.size() > _maxBytes) {

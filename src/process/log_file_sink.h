@@ -13,8 +13,8 @@ QString logFolder();
 // app's channels and Qt's own warnings) also goes to `filePath`, one timestamped line each,
 // written through at once so that a crash loses at most the line being written. When a line
 // would take the file past `maxBytes`, the files shift (x.log -> x.log.1 -> x.log.2 ...) so
-// that `keptFiles` remain in all. Secrets that slipped into a line are masked in the file.
-// Messages still reach the previous handler (stderr) unchanged. One sink at a time.
+// that `keptFiles` remain in all. Messages still reach the previous handler (stderr). Secrets
+// that slipped into a line are masked in both. One sink at a time.
 class LogFileSink {
 public:
     static constexpr qint64 kMaxBytes = 5 * 1024 * 1024;

@@ -95,7 +95,8 @@ private slots:
         QCOMPARE(stderrSide.lines().size(), 150);
     }
 
-    void secretsNeverReachTheFile_data() {
+    // The file and stderr (which the supervisor hands on to the session's log) alike.
+    void secretsReachNeitherTheFileNorStderr_data() {
         QTest::addColumn<Channel>("channel");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("secrets");
@@ -160,24 +161,29 @@ private slots:
             << QStringList{"⚠️ protected token storage unavailable, authorization kept in memory"};
     }
 
-    void secretsNeverReachTheFile() {
+    void secretsReachNeitherTheFileNorStderr() {
         QFETCH(Channel, channel);
         QFETCH(QString, text);
         QFETCH(QStringList, secrets);
         QFETCH(QStringList, kept);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("orvanta.log"));
+        // Before the sink: what the sink hands on to the handler that writes stderr.
+        CapturedLog stderrSide;
         LogFileSink sink(path);
 
         logThrough(channel, text);
 
         // Read while the sink is open: every line is written through, none held back in a buffer.
         const QString file = contentOf(path);
+        const QString stderrText = stderrSide.lines().join(QLatin1Char('\n'));
         for (const QString &secret : secrets) {
             QVERIFY2(!file.contains(secret), qPrintable(file));
+            QVERIFY2(!stderrText.contains(secret), qPrintable(stderrText));
         }
         for (const QString &part : kept) {
             QVERIFY2(file.contains(part), qPrintable(file));
+            QVERIFY2(stderrText.contains(part), qPrintable(stderrText));
         }
         // One timestamped line for each line of the message.
         QCOMPARE(file.count(QLatin1Char('\n')), text.count(QLatin1Char('\n')) + 1);
