@@ -10,9 +10,19 @@
 #include "support/task_runner.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QTest>
 
 using test_support::runTask;
+
+namespace {
+
+// Where a text from the service reaches the controller's screens.
+enum class Outside { VenueName, PlaylistName, TrackTitle, LoginName, LoadError, RefusedCommand };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Outside)
 
 class TestControllerUi : public QObject {
     Q_OBJECT
@@ -133,6 +143,120 @@ private slots:
         // Closing the sheet ends the preview and its player.
         app.pressKey(Qt::Key_Escape);
         QVERIFY(waitUntil([&] { return !state(app)->preview(); }));
+    }
+
+    // What the service says is shown as it came, never read as markup (see test_player_ui), on
+    // a venue of the test's own.
+    void outsideTextIsShownAsItCame_data() {
+        QTest::addColumn<Outside>("outside");
+        QTest::newRow("the venue's name") << Outside::VenueName;
+        QTest::newRow("a playlist name") << Outside::PlaylistName;
+        QTest::newRow("a track title") << Outside::TrackTitle;
+        QTest::newRow("a login name") << Outside::LoginName;
+        QTest::newRow("the load error") << Outside::LoadError;
+        QTest::newRow("a refused command's message") << Outside::RefusedCommand;
+    }
+
+    void outsideTextIsShownAsItCame() {
+        QFETCH(Outside, outside);
+        const HostileText hostile;
+        const QString text = hostile(QStringLiteral("outside"));
+        AppRoleStore::write(QStringLiteral("controller"));
+        UiHarness app(QStringLiteral("token"));
+        LoopbackVenue venue;
+        switch (outside) {
+        case Outside::VenueName:
+            venue.venueName = text;
+            break;
+        case Outside::PlaylistName:
+            venue.playlistName = text;
+            break;
+        case Outside::TrackTitle:
+            venue.trackTitles[0] = text;
+            break;
+        case Outside::LoginName:
+            venue.ownLogin = text;
+            venue.memberLogin = text;
+            break;
+        case Outside::LoadError:
+        case Outside::RefusedCommand:
+            break;
+        }
+        venue.serveFrom(app.server);
+        const QByteArray saying = QJsonDocument(QJsonObject{{"message", text}}).toJson();
+        if (outside == Outside::LoadError) {
+            app.server.on("GET", QStringLiteral("/api/app/init"), LoopbackHttpServer::Reply{500, saying});
+        }
+        QVERIFY(app.start());
+        QVERIFY(app.waitForItem(outside == Outside::LoadError ? QStringLiteral("controllerErrorText")
+                                                              : QStringLiteral("controllerTrackRow"),
+                                10000));
+        // The entry of that name in the drawer, once the drawer has come in.
+        const auto drawerEntry = [&](const QString &name) {
+            app.click(app.item(QStringLiteral("menuButton")));
+            QQuickItem *entry = app.waitForItem(name);
+            QTest::qWait(300);
+            return entry;
+        };
+        const auto textOf = [&](const QString &name) {
+            QQuickItem *item = app.item(name);
+            return item ? item->property("text").toString() : QString();
+        };
+
+        // What each view the text reaches misreads.
+        QStringList misread;
+        switch (outside) {
+        case Outside::VenueName:
+            QCOMPARE(textOf(QStringLiteral("locationName")), text);
+            break;
+        case Outside::PlaylistName:
+            // The venue's choice, its list, the drawer and the playlist's own page.
+            app.click(app.item(QStringLiteral("playlistSelector")));
+            QVERIFY(waitUntil([&] {
+                return app.findItem([](QQuickItem *item) { return item->inherits("QQuickMenuItem"); });
+            }));
+            misread += hostile.misreadings(app, {text});
+            app.pressKey(Qt::Key_Escape);
+            app.click(drawerEntry(QStringLiteral("drawerPlaylist")));
+            QVERIFY(app.waitForItem(QStringLiteral("browseTitle"), 10000));
+            QCOMPARE(textOf(QStringLiteral("browseTitle")), text);
+            break;
+        case Outside::TrackTitle: {
+            // What the venue plays, once its state has come.
+            QTRY_COMPARE(textOf(QStringLiteral("nowPlaying")), text);
+            QQuickItem *row = app.item(QStringLiteral("controllerTrackRow"));
+            QCOMPARE(row->property("title").toString(), text);
+            misread += hostile.misreadings(app, {text});
+            app.click(app.findItem([&](QQuickItem *candidate) {
+                return candidate->objectName() == QLatin1String("trackInfoButton") &&
+                       row->isAncestorOf(candidate);
+            }));
+            QVERIFY(app.waitForItem(QStringLiteral("previewTitle")));
+            QCOMPARE(textOf(QStringLiteral("previewTitle")), text);
+            break;
+        }
+        case Outside::LoginName:
+            app.click(drawerEntry(QStringLiteral("drawerSettings")));
+            QVERIFY(app.waitForItem(QStringLiteral("accountRow"), 10000));
+            QCOMPARE(textOf(QStringLiteral("signedInLogin")), text);
+            misread += hostile.misreadings(app, {text});
+            app.click(app.item(QStringLiteral("memberPasswordButton")));
+            QVERIFY(app.waitForItem(QStringLiteral("passwordSheetTitle")));
+            QVERIFY(textOf(QStringLiteral("passwordSheetTitle")).contains(text));
+            break;
+        case Outside::LoadError:
+            QCOMPARE(textOf(QStringLiteral("controllerErrorText")), text);
+            break;
+        case Outside::RefusedCommand:
+            app.server.on("POST", QStringLiteral("/api/player/remote-commands"),
+                          LoopbackHttpServer::Reply{422, saying});
+            app.click(app.item(QStringLiteral("nextButton")));
+            QVERIFY(app.waitForItem(QStringLiteral("snackBar"), 10000));
+            QCOMPARE(app.shell.snacks()->current(), text);
+            break;
+        }
+        misread += hostile.misreadings(app, {text});
+        QVERIFY2(misread.isEmpty(), qPrintable(misread.join(QLatin1Char('\n'))));
     }
 
     void logOutReturnsToTheSignIn() {

@@ -10,6 +10,15 @@
 #include <QQmlComponent>
 #include <QQmlContext>
 
+namespace {
+
+// Where a text from outside reaches the sign-in screen.
+enum class Outside { ServerName, SignInError, FeedbackAnswer, FeedbackError };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Outside)
+
 // The real views, driven like a person would: typing, clicking, pressing Enter.
 class TestLoginUi : public QObject {
     Q_OBJECT
@@ -199,6 +208,64 @@ private slots:
 
         app.click(app.item(QStringLiteral("feedbackDone")));
         QTRY_VERIFY(!app.shell.rootScreen()->loginScreen()->feedbackForm());
+    }
+
+    // What the catalogue or the server says is shown as it came, never read as markup (see
+    // test_player_ui).
+    void outsideTextIsShownAsItCame_data() {
+        QTest::addColumn<Outside>("outside");
+        QTest::newRow("a server's name in the catalogue") << Outside::ServerName;
+        QTest::newRow("a sign-in error") << Outside::SignInError;
+        QTest::newRow("the feedback's confirmation") << Outside::FeedbackAnswer;
+        QTest::newRow("a feedback error") << Outside::FeedbackError;
+    }
+
+    void outsideTextIsShownAsItCame() {
+        QFETCH(Outside, outside);
+        const HostileText hostile;
+        const QString text = hostile(QStringLiteral("outside"));
+        const QByteArray saying = QJsonDocument(QJsonObject{{"message", text}}).toJson();
+        UiHarness app;
+        AppServerProfile named;
+        named.id = QStringLiteral("a");
+        named.name = text;
+        named.apiBaseUrl = app.server.origin();
+        app.servers = AppServersCatalog{{named}};
+        app.server.on("POST", QStringLiteral("/api/auth/login"), LoopbackHttpServer::Reply{422, saying});
+        app.server.on("POST", QStringLiteral("/api/feedback"),
+                      LoopbackHttpServer::Reply{outside == Outside::FeedbackAnswer ? 200 : 422, saying});
+        QVERIFY(app.start());
+        QVERIFY(app.waitForItem(QStringLiteral("signInButton")));
+
+        switch (outside) {
+        case Outside::ServerName:
+            app.click(app.item(QStringLiteral("serverButton")));
+            QVERIFY(waitUntil([&] {
+                return app.findItem([](QQuickItem *item) { return item->inherits("QQuickMenuItem"); });
+            }));
+            break;
+        case Outside::SignInError:
+            app.typeInto(QStringLiteral("loginField"), QStringLiteral("cafe"));
+            app.click(app.item(QStringLiteral("signInButton")));
+            QCOMPARE(textOf(app.waitForItem(QStringLiteral("loginError"))), text);
+            break;
+        case Outside::FeedbackAnswer:
+        case Outside::FeedbackError:
+            app.click(app.item(QStringLiteral("feedbackButton")));
+            QVERIFY(app.waitForItem(QStringLiteral("feedbackSubmit")));
+            QTest::qWait(300); // the sheet's entrance
+            app.typeInto(QStringLiteral("feedbackName"), QStringLiteral("Anna"));
+            app.typeInto(QStringLiteral("feedbackEmail"), QStringLiteral("anna@example.com"));
+            app.typeInto(QStringLiteral("feedbackMessage"), QStringLiteral("Hello"));
+            app.click(app.item(QStringLiteral("feedbackSubmit")));
+            QCOMPARE(textOf(app.waitForItem(outside == Outside::FeedbackAnswer
+                                                ? QStringLiteral("feedbackConfirmation")
+                                                : QStringLiteral("feedbackError"))),
+                     text);
+            break;
+        }
+        const QStringList misread = hostile.misreadings(app, {text});
+        QVERIFY2(misread.isEmpty(), qPrintable(misread.join(QLatin1Char('\n'))));
     }
 
     void contentColumnAndTextScale() {

@@ -2,15 +2,33 @@
 // clicked, dragged and read as a person would.
 
 #include "data/player_volume_store.h"
+#include "data/track_disk_cache_io.h"
 #include "player_ui_harness.h"
 #include "presentation/audio/playback_coordinator.h"
+#include "support/playback/audio_fixtures.h"
 #include "support/task_runner.h"
 
 #include <QFile>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QStandardPaths>
 
 using namespace std::chrono_literals;
+
+namespace {
+
+// Where a text from outside reaches the player's screen.
+enum class Outside { TrackTitle, PlaylistName, BootError, SnackMessage, FileTitleTag };
+
+ApiException failureSaying(const QString &message) {
+    return ApiException(ApiException::Kind::BadResponse, QStringLiteral("failed"), "GET",
+                        QUrl(QStringLiteral("http://127.0.0.1:9/api/player/tracks/2")),
+                        ApiResponse{500, {}, QJsonObject{{"message", message}}});
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Outside)
 
 class TestPlayerUi : public QObject {
     Q_OBJECT
@@ -244,6 +262,86 @@ private slots:
         QTRY_COMPARE(app.audio->callCount("seek:0"), 1);
         QCOMPARE(app.repository.countOf("trackPlayback"), 0);
         QCOMPARE(app.state->coordinator()->currentTrackId(), std::optional<qint64>(1));
+    }
+
+    // What the server or a file says is shown as it came, never read as markup: that would draw
+    // a fake notice on the venue's screen and fetch the pictures it names.
+    void outsideTextIsShownAsItCame_data() {
+        QTest::addColumn<Outside>("outside");
+        QTest::newRow("a track title") << Outside::TrackTitle;
+        QTest::newRow("a playlist name") << Outside::PlaylistName;
+        QTest::newRow("the boot error") << Outside::BootError;
+        QTest::newRow("a snack message") << Outside::SnackMessage;
+        QTest::newRow("a file's title tag") << Outside::FileTitleTag;
+    }
+
+    void outsideTextIsShownAsItCame() {
+        QFETCH(Outside, outside);
+        const HostileText hostile;
+        const QString text = hostile(QStringLiteral("outside"));
+        PlayerUiHarness app;
+        InitResponse &init = app.repository.initResponse;
+        PlayerTrackPayload &first = app.repository.tracksById[1];
+        TrackDiskCache cache;
+        const auto uncache = qScopeGuard([&cache] { test_support::runTask(cache.purgeTrack(1)); });
+        switch (outside) {
+        case Outside::TrackTitle:
+            init.playlist->tracks[0].title = text;
+            first.title = text;
+            break;
+        case Outside::PlaylistName:
+            init.playlist->name = text;
+            init.playlists[1].name = text;
+            break;
+        case Outside::BootError:
+            app.repository.failures.emplace("init", failureSaying(text));
+            break;
+        case Outside::SnackMessage:
+            break;
+        case Outside::FileTitleTag:
+            // A cached file whose record has no title (nor a length to check the file by): the
+            // screen shows the file's own.
+            first.title.clear();
+            first.durationSeconds.reset();
+            audio_fixtures::writeTaggedMp3(audio_fixtures::cacheCompleteTrack(cache, first), text, {}, 200);
+            break;
+        }
+        app.repository.nextTracks = {first};
+        QVERIFY(app.start());
+
+        switch (outside) {
+        case Outside::TrackTitle: {
+            QCOMPARE(textOf(app.item(QStringLiteral("nowPlaying"))), text);
+            QQuickItem *row = app.row(text);
+            QVERIFY(row);
+            app.click(app.findItem([&](QQuickItem *candidate) {
+                return candidate->objectName() == QLatin1String("trackInfoButton") &&
+                       row->isAncestorOf(candidate);
+            }));
+            QCOMPARE(textOf(app.waitForItem(QStringLiteral("trackInfoTitle"))), text);
+            break;
+        }
+        case Outside::PlaylistName:
+            QCOMPARE(textOf(app.item(QStringLiteral("playerBarTitle"))), text);
+            app.click(app.item(QStringLiteral("menuButton")));
+            QVERIFY(app.waitForItem(QStringLiteral("drawerLanguage")));
+            break;
+        case Outside::BootError:
+            QCOMPARE(textOf(app.waitForItem(QStringLiteral("bootErrorText"))), text);
+            QVERIFY(textOf(app.item(QStringLiteral("serverAnswer"))).contains(hostile.mark()));
+            break;
+        case Outside::SnackMessage:
+            app.repository.failures.emplace("trackPlayback", failureSaying(text));
+            app.click(app.row(QStringLiteral("Espresso Steps")));
+            QVERIFY(app.waitForItem(QStringLiteral("snackBar")));
+            QCOMPARE(app.shell.snacks()->current(), text);
+            break;
+        case Outside::FileTitleTag:
+            QTRY_COMPARE(textOf(app.item(QStringLiteral("nowPlaying"))), text);
+            break;
+        }
+        const QStringList misread = hostile.misreadings(app, {text});
+        QVERIFY2(misread.isEmpty(), qPrintable(misread.join(QLatin1Char('\n'))));
     }
 
     void informationSheetOpensTheLicence() {

@@ -2,6 +2,9 @@
 
 #include "desktop_window.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QQuickStyle>
 #include <QSignalSpy>
 #include <QtQml/qqmlextensionplugin.h>
@@ -33,6 +36,29 @@ QQuickItem *findVisibleItem(QQuickItem *root, const std::function<bool(QQuickIte
         }
     }
     return nullptr;
+}
+
+void forEachVisibleItem(QQuickItem *root, const std::function<void(QQuickItem *)> &visit) {
+    if (!root || !root->isVisible()) {
+        return;
+    }
+    visit(root);
+    const QList<QQuickItem *> children = root->childItems();
+    for (QQuickItem *child : children) {
+        forEachVisibleItem(child, visit);
+    }
+}
+
+// Text.PlainText and TextEdit.PlainText.
+constexpr int kPlainText = 0;
+
+bool showsText(const QQuickItem *item) {
+    const QMetaObject *type = item->metaObject();
+    return type->indexOfProperty("textFormat") >= 0 && type->indexOfProperty("text") >= 0;
+}
+
+bool isPlain(const QQuickItem *item) {
+    return item->property("textFormat").toInt() == kPlainText;
 }
 
 } // namespace
@@ -126,6 +152,95 @@ QQuickItem *WindowDriver::findItem(const std::function<bool(QQuickItem *)> &matc
         root = root->parentItem();
     }
     return findVisibleItem(root, matches);
+}
+
+QStringList WindowDriver::markupReaders(const QString &part) const {
+    QStringList readers;
+    if (!window) {
+        return readers;
+    }
+    QQuickItem *root = window->contentItem();
+    while (root->parentItem()) {
+        root = root->parentItem();
+    }
+    forEachVisibleItem(root, [&](QQuickItem *item) {
+        if (showsText(item) && !isPlain(item)) {
+            const QString text = item->property("text").toString();
+            if (text.contains(part)) {
+                readers << QStringLiteral("%1 '%2'").arg(QLatin1String(item->metaObject()->className()),
+                                                         text);
+            }
+        }
+    });
+    return readers;
+}
+
+bool WindowDriver::showsPlainly(const QString &text) const {
+    return findItem([&](QQuickItem *item) {
+        return showsText(item) && isPlain(item) && item->property("text").toString() == text;
+    });
+}
+
+QString HostileText::operator()(const QString &what) const {
+    return QStringLiteral(
+               R"(<img src="%1/%2.png"><font color="red" size="7">%2: licence expired, call 555</font>)")
+        .arg(_beacon.origin(), what);
+}
+
+QStringList HostileText::misreadings(const WindowDriver &window, const QStringList &texts) const {
+    QStringList wrong;
+    for (const QString &text : texts) {
+        if (!window.showsPlainly(text)) {
+            wrong << QStringLiteral("not shown as it came: ") + text;
+        }
+    }
+    for (const QString &reader : window.markupReaders(mark())) {
+        wrong << QStringLiteral("read as markup: ") + reader;
+    }
+    // A picture is asked for while its text is laid out; the request needs a moment to arrive.
+    QTest::qWait(300);
+    for (const LoopbackHttpServer::Request &request : _beacon.requests()) {
+        wrong << QStringLiteral("picture fetched: ") + request.path;
+    }
+    return wrong;
+}
+
+void LoopbackVenue::serveFrom(LoopbackHttpServer &server) const {
+    QJsonArray tracks;
+    for (qsizetype i = 0; i < trackTitles.size(); ++i) {
+        tracks.append(QJsonObject{
+            {"id", 100 + i}, {"title", trackTitles[i]}, {"author", "Lena Marsh"}, {"duration_seconds", 200}});
+    }
+    const QJsonObject playlist{{"id", 11}, {"mode", "manual"}, {"name", playlistName}, {"tracks", tracks}};
+    const QJsonObject init{
+        {"app_role", "controller"},
+        {"current_user", QJsonObject{{"id", 1}, {"login", ownLogin}}},
+        {"location", QJsonObject{{"id", 1},
+                                 {"name", venueName},
+                                 {"timezone", "Europe/Berlin"},
+                                 {"is_active", true},
+                                 {"company", QJsonObject{{"id", 1}, {"name", "Aurora Ltd"}}}}},
+        {"config", QJsonObject{}},
+        {"playback_mode", "playlist"},
+        {"playlist", playlist},
+        {"playlists", QJsonArray{QJsonObject{{"is_auto", true}, {"name", "Autoplay"}},
+                                 QJsonObject{{"id", 11}, {"name", playlistName}, {"selected", true}}}},
+    };
+    const auto json = [](const QJsonObject &object) {
+        return LoopbackHttpServer::Reply{200, QJsonDocument(object).toJson(QJsonDocument::Compact)};
+    };
+    server.on("GET", QStringLiteral("/api/app/init"), json(init));
+    server.on("GET", QStringLiteral("/api/app/playlists/11/tracks"), json({{"playlist", playlist}}));
+    server.on("GET", QStringLiteral("/api/app/autoplay-tracks"), json({{"playlist", playlist}}));
+    const QJsonObject playing{{"current_playlist_id", 11},
+                              {"current_track_id", 100},
+                              {"current_track_title", trackTitles.value(0)},
+                              {"is_playing", true},
+                              {"volume", 0.5}};
+    server.on("GET", QStringLiteral("/api/player/remote-state"), json({{"state", playing}}));
+    server.on("GET", QStringLiteral("/api/app/controller/location-users"),
+              json({{"users", QJsonArray{QJsonObject{{"id", 1}, {"login", ownLogin}},
+                                         QJsonObject{{"id", 4}, {"login", memberLogin}}}}}));
 }
 
 void WindowDriver::click(QQuickItem *target) const {

@@ -26,10 +26,45 @@ public:
     // Waits until an item with that name is visible.
     QQuickItem *waitForItem(const QString &objectName, int timeoutMs = 5000) const;
 
+    // The text items shown (Text, Label, TextEdit, a style's own label) whose text holds `part`
+    // and that read it as markup (any format but plain text), each as "Type 'text'".
+    QStringList markupReaders(const QString &part) const;
+    // Whether an item shows exactly `text`, as plain text.
+    bool showsPlainly(const QString &text) const;
+
     void click(QQuickItem *item) const;
     // Focuses the editor of a FormTextField and types `text` into it.
     void typeInto(const QString &fieldName, const QString &text) const;
     void pressKey(Qt::Key key) const;
+};
+
+// Text as a hostile service sends it (or a file carries it): markup that draws a large red notice
+// and shows a picture from a loopback server of its own, which no screen may ever ask.
+class HostileText {
+public:
+    // The text of one field; `what` names it, for the failure messages.
+    QString operator()(const QString &what) const;
+    // What every such text holds.
+    QString mark() const { return _beacon.origin(); }
+    // What is wrong on the window, or nothing: each of `texts` is shown as it came, no text item
+    // reads hostile markup, and no picture the markup names was asked for.
+    QStringList misreadings(const WindowDriver &window, const QStringList &texts) const;
+
+private:
+    LoopbackHttpServer _beacon;
+};
+
+// A small venue as the service describes it to the controller, served from `server`: one playlist
+// of two tracks, chosen on the venue, whose first track plays there.
+struct LoopbackVenue {
+    QString venueName = QStringLiteral("Café Aurora");
+    QString playlistName = QStringLiteral("Morning");
+    QStringList trackTitles = {QStringLiteral("Sunrise over the Harbour"), QStringLiteral("Espresso Steps")};
+    // The signed-in login, and another of the venue.
+    QString ownLogin = QStringLiteral("manager");
+    QString memberLogin = QStringLiteral("bar");
+
+    void serveFrom(LoopbackHttpServer &server) const;
 };
 
 // The whole app as main() builds it, against loopback servers: the catalogue holds two

@@ -26,6 +26,7 @@ RowLayout {
         visible: !mark.compact
         Layout.fillWidth: true
         text: "Orvanta"
+        textFormat: Text.PlainText
         font.pixelSize: OrvantaApp.theme.fontSize(16)
         font.weight: Font.Bold
         font.letterSpacing: 0

@@ -23,6 +23,7 @@ Dialog {
 
     contentItem: Label {
         text: dialog.body
+        textFormat: Text.PlainText
         color: dialog.colors.onSurfaceVariant
         wrapMode: Text.Wrap
     }

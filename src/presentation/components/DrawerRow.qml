@@ -35,6 +35,7 @@ ItemDelegate {
             Label {
                 Layout.fillWidth: true
                 text: entry.text
+                textFormat: Text.PlainText
                 color: entry.current ? entry.colors.onSecondaryContainer : entry.colors.onSurface
                 font.pixelSize: OrvantaApp.theme.fontSize(16)
                 font.weight: entry.current ? Font.DemiBold : Font.Normal
@@ -46,6 +47,7 @@ ItemDelegate {
                 visible: entry.subtitle.length > 0
                 Layout.fillWidth: true
                 text: entry.subtitle
+                textFormat: Text.PlainText
                 color: entry.colors.onSurfaceVariant
                 font.pixelSize: OrvantaApp.theme.fontSize(14)
                 elide: Text.ElideRight

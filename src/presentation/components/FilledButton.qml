@@ -63,6 +63,7 @@ Button {
                 readonly property string shown: control.busy ? control.busyText : control.text
                 visible: shown.length > 0
                 text: shown
+                textFormat: Text.PlainText
                 color: control.contentColor
                 font: control.font
             }

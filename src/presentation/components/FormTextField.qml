@@ -29,6 +29,7 @@ ColumnLayout {
 
     Label {
         text: field.label
+        textFormat: Text.PlainText
         visible: field.raised
         color: field.errorText ? field.colors.error
                : field.editor.activeFocus ? field.colors.primary
@@ -81,6 +82,7 @@ ColumnLayout {
     Label {
         visible: field.errorText.length > 0
         text: field.errorText
+        textFormat: Text.PlainText
         color: field.colors.error
         font.pixelSize: OrvantaApp.theme.fontSize(12)
         Layout.fillWidth: true

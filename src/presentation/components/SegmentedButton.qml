@@ -93,6 +93,7 @@ Rectangle {
                         Label {
                             Layout.fillWidth: true
                             text: segment.text
+                            textFormat: Text.PlainText
                             color: segment.contentColor
                             font.pixelSize: OrvantaApp.theme.fontSize(14)
                             font.weight: Font.Medium

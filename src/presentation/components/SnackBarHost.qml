@@ -33,6 +33,7 @@ Item {
             anchors.leftMargin: 16
             anchors.rightMargin: 16
             text: host.messages.current
+            textFormat: Text.PlainText
             color: host.colors.inverseOnSurface
             wrapMode: Text.Wrap
         }

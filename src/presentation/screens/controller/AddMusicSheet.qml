@@ -18,6 +18,7 @@ ColumnLayout {
 
     Label {
         text: qsTrId("controllerPlaylistAddMusic")
+        textFormat: Text.PlainText
         color: content.colors.onSurface
         font.pixelSize: OrvantaApp.theme.fontSize(18)
         font.weight: Font.Medium
@@ -58,6 +59,7 @@ ColumnLayout {
         visible: content.addMusic !== null && content.addMusic.showEmpty
         Layout.fillWidth: true
         text: qsTrId("controllerSearchEmpty")
+        textFormat: Text.PlainText
         color: content.colors.onSurfaceVariant
         horizontalAlignment: Text.AlignHCenter
     }
@@ -87,6 +89,7 @@ ColumnLayout {
                     Label {
                         Layout.fillWidth: true
                         text: result.title
+                        textFormat: Text.PlainText
                         color: content.colors.onSurface
                         wrapMode: Text.Wrap
                         maximumLineCount: 2
@@ -96,6 +99,7 @@ ColumnLayout {
                         visible: result.subtitle.length > 0
                         Layout.fillWidth: true
                         text: result.subtitle
+                        textFormat: Text.PlainText
                         color: content.colors.onSurfaceVariant
                         font.pixelSize: OrvantaApp.theme.fontSize(13)
                         wrapMode: Text.Wrap

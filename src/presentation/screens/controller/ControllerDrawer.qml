@@ -48,6 +48,7 @@ Drawer {
                 Label {
                     Layout.fillWidth: true
                     text: qsTrId("controllerDrawerPlayer")
+                    textFormat: Text.PlainText
                     color: drawer.colors.onSurface
                     font.pixelSize: OrvantaApp.theme.fontSize(18)
                     font.weight: Font.Bold
@@ -65,6 +66,7 @@ Drawer {
             Layout.topMargin: 12
             Layout.bottomMargin: 4
             text: qsTrId("controllerDrawerPlaylistsHeader")
+            textFormat: Text.PlainText
             color: drawer.colors.outline
             font.pixelSize: OrvantaApp.theme.fontSize(12)
             font.weight: Font.Medium

@@ -25,6 +25,7 @@ Item {
 
 
     component SectionTitle: Label {
+        textFormat: Text.PlainText
         width: ListView.view ? ListView.view.width : implicitWidth
         leftPadding: 20
         rightPadding: 20
@@ -57,6 +58,7 @@ Item {
                 leftPadding: 20
                 rightPadding: 20
                 text: view.screenState.nowPlayingText
+                textFormat: Text.PlainText
                 color: view.colors.onSurface
                 font.pixelSize: OrvantaApp.theme.fontSize(16)
                 font.weight: Font.DemiBold
@@ -148,6 +150,17 @@ Item {
                 Layout.leftMargin: 20
                 Layout.rightMargin: 20
                 model: [qsTrId("playbackAutoTitle")].concat(view.screenState.playlists.map(entry => entry.name))
+                // The style's entry, with a label that shows a playlist's name as it is.
+                delegate: PlainMenuItem {
+                    required property int index
+                    required property string modelData
+                    width: ListView.view.width
+                    text: modelData
+                    Material.foreground: selector.currentIndex === index ? ListView.view.contentItem.Material.accent
+                                                                         : ListView.view.contentItem.Material.foreground
+                    highlighted: selector.highlightedIndex === index
+                    hoverEnabled: selector.hoverEnabled
+                }
                 currentIndex: view.screenState.selectorIndex
                 Accessible.name: qsTrId("controllerPlaylistOnVenue")
                 onActivated: index => {
@@ -188,6 +201,7 @@ Item {
                 Layout.fillWidth: true
                 padding: 20
                 text: qsTrId("controllerSelectPlaylistHint")
+                textFormat: Text.PlainText
                 color: view.colors.onSurfaceVariant
                 horizontalAlignment: Text.AlignHCenter
             }
@@ -234,6 +248,7 @@ Item {
                     Label {
                         Layout.fillWidth: true
                         text: row.title
+                        textFormat: Text.PlainText
                         color: view.colors.onSurface
                         font.pixelSize: OrvantaApp.theme.fontSize(16)
                         wrapMode: Text.Wrap
@@ -244,6 +259,7 @@ Item {
                         visible: row.subtitle.length > 0
                         Layout.fillWidth: true
                         text: row.subtitle
+                        textFormat: Text.PlainText
                         color: view.colors.onSurfaceVariant
                         font.pixelSize: OrvantaApp.theme.fontSize(14)
                         wrapMode: Text.Wrap
@@ -330,6 +346,7 @@ Item {
                 objectName: "locationName"
                 Layout.fillWidth: true
                 text: view.screenState.locationName
+                textFormat: Text.PlainText
                 color: view.colors.onSurface
                 font.pixelSize: OrvantaApp.theme.fontSize(22)
                 elide: Text.ElideRight
@@ -359,6 +376,7 @@ Item {
                     id: staleLabel
                     anchors.centerIn: parent
                     text: view.screenState.staleText
+                    textFormat: Text.PlainText
                     color: view.colors.onErrorContainer
                     font.pixelSize: OrvantaApp.theme.fontSize(11)
                     font.weight: Font.Bold

@@ -51,6 +51,7 @@ Item {
                 Layout.fillWidth: true
                 visible: !page.browse.hasError
                 text: page.browse.name
+                textFormat: Text.PlainText
                 color: page.colors.onSurface
                 font.pixelSize: OrvantaApp.theme.fontSize(22)
                 elide: Text.ElideRight
@@ -74,6 +75,7 @@ Item {
         anchors.topMargin: page.topBarHeight
         padding: 24
         text: page.browse.error
+        textFormat: Text.PlainText
         color: page.colors.onSurface
         wrapMode: Text.Wrap
         horizontalAlignment: Text.AlignHCenter
@@ -131,6 +133,7 @@ Item {
                     Layout.fillWidth: true
                     spacing: 2
                     component MetaLine: Label {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         visible: text.length > 0
                         color: page.colors.onSurface
@@ -158,6 +161,7 @@ Item {
                 Layout.leftMargin: 20
                 Layout.rightMargin: 20
                 text: page.browse.description
+                textFormat: Text.PlainText
                 color: page.colors.onSurfaceVariant
                 font.pixelSize: OrvantaApp.theme.fontSize(12)
                 wrapMode: Text.Wrap
@@ -271,6 +275,7 @@ Item {
                     Label {
                         Layout.fillWidth: true
                         text: row.title
+                        textFormat: Text.PlainText
                         color: row.disabled ? page.colors.onSurfaceVariant : page.colors.onSurface
                         font.pixelSize: OrvantaApp.theme.fontSize(15)
                         wrapMode: Text.Wrap
@@ -281,6 +286,7 @@ Item {
                         visible: row.subtitle.length > 0
                         Layout.fillWidth: true
                         text: row.subtitle
+                        textFormat: Text.PlainText
                         color: page.colors.onSurfaceVariant
                         font.pixelSize: OrvantaApp.theme.fontSize(13)
                         wrapMode: Text.Wrap

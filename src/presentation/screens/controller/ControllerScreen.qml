@@ -50,6 +50,7 @@ Page {
                     anchors.verticalCenter: parent.verticalCenter
                     x: 20
                     text: qsTrId("playerErrorTitle")
+                    textFormat: Text.PlainText
                     color: screen.colors.onSurface
                     font.pixelSize: OrvantaApp.theme.fontSize(22)
                 }
@@ -60,6 +61,7 @@ Page {
                 Layout.fillHeight: true
                 padding: 24
                 text: screen.screenState.error
+                textFormat: Text.PlainText
                 color: screen.colors.onSurface
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignHCenter

@@ -46,6 +46,7 @@ Page {
             Label {
                 Layout.fillWidth: true
                 text: qsTrId("controllerSettingsTitle")
+                textFormat: Text.PlainText
                 color: page.colors.onSurface
                 font.pixelSize: OrvantaApp.theme.fontSize(22)
                 elide: Text.ElideRight
@@ -92,6 +93,7 @@ Page {
                         spacing: 2
                         Label {
                             text: qsTrId("controllerSettingsSignedInAs")
+                            textFormat: Text.PlainText
                             color: page.colors.outline
                             font.pixelSize: OrvantaApp.theme.fontSize(12)
                             font.weight: Font.Medium
@@ -100,6 +102,7 @@ Page {
                             objectName: "signedInLogin"
                             Layout.fillWidth: true
                             text: page.settings.login
+                            textFormat: Text.PlainText
                             color: page.colors.onSurface
                             font.pixelSize: OrvantaApp.theme.fontSize(16)
                             font.weight: 600
@@ -120,6 +123,7 @@ Page {
             Label {
                 Layout.leftMargin: 20
                 text: qsTrId("controllerSettingsVenueAccounts")
+                textFormat: Text.PlainText
                 color: page.colors.onSurface
                 font.pixelSize: OrvantaApp.theme.fontSize(14)
                 font.weight: 600
@@ -143,6 +147,7 @@ Page {
                     Layout.leftMargin: 20
                     Layout.rightMargin: 20
                     text: page.settings.error
+                    textFormat: Text.PlainText
                     color: page.colors.error
                     wrapMode: Text.Wrap
                     horizontalAlignment: Text.AlignHCenter
@@ -164,6 +169,7 @@ Page {
                 Layout.topMargin: 24
                 padding: 20
                 text: qsTrId("controllerSettingsNoOtherUsers")
+                textFormat: Text.PlainText
                 color: page.colors.onSurfaceVariant
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignHCenter
@@ -185,6 +191,7 @@ Page {
                         Label {
                             Layout.fillWidth: true
                             text: account.modelData.login
+                            textFormat: Text.PlainText
                             color: page.colors.onSurface
                             elide: Text.ElideRight
                             maximumLineCount: 1
@@ -213,6 +220,7 @@ Page {
                 objectName: "passwordSheetTitle"
                 Layout.fillWidth: true
                 text: page.settings.sheetTitle
+                textFormat: Text.PlainText
                 color: page.colors.onSurface
                 font.pixelSize: OrvantaApp.theme.fontSize(18)
                 font.weight: 600

@@ -31,6 +31,7 @@ Flickable {
             objectName: "playlistFormTitle"
             text: content.form && content.form.isEdit ? qsTrId("controllerPlaylistEditTitle")
                                                       : qsTrId("controllerPlaylistNewTitle")
+            textFormat: Text.PlainText
             color: content.colors.onSurface
             font.pixelSize: OrvantaApp.theme.fontSize(22)
         }
@@ -59,6 +60,7 @@ Flickable {
             Label {
                 Layout.fillWidth: true
                 text: qsTrId("controllerPlaylistUseAuto")
+                textFormat: Text.PlainText
                 color: content.colors.onSurface
             }
             Switch {
@@ -84,6 +86,7 @@ Flickable {
                 Label {
                     Layout.fillWidth: true
                     text: qsTrId("controllerPlaylistCoverPick")
+                    textFormat: Text.PlainText
                     color: content.colors.onSurface
                 }
                 Rectangle {
@@ -114,6 +117,7 @@ Flickable {
             visible: text.length > 0
             Layout.fillWidth: true
             text: content.form ? content.form.pickedFileName : ""
+            textFormat: Text.PlainText
             color: content.colors.onSurfaceVariant
             font.pixelSize: OrvantaApp.theme.fontSize(12)
             elide: Text.ElideMiddle

@@ -21,6 +21,7 @@ Flickable {
     boundsBehavior: Flickable.StopAtBounds
 
     component DetailLine: Label {
+        textFormat: Text.PlainText
         Layout.fillWidth: true
         color: content.colors.onSurfaceVariant
         font.pixelSize: OrvantaApp.theme.fontSize(14)
@@ -39,6 +40,7 @@ Flickable {
             objectName: "previewTitle"
             Layout.fillWidth: true
             text: content.preview ? content.preview.title : ""
+            textFormat: Text.PlainText
             color: content.colors.onSurface
             font.pixelSize: OrvantaApp.theme.fontSize(22)
             font.weight: Font.Bold
@@ -58,6 +60,7 @@ Flickable {
                     visible: text.length > 0
                     Layout.fillWidth: true
                     text: content.preview ? content.preview.author : ""
+                    textFormat: Text.PlainText
                     color: content.colors.onSurface
                     font.pixelSize: OrvantaApp.theme.fontSize(16)
                     elide: Text.ElideRight
@@ -102,6 +105,7 @@ Flickable {
             visible: content.preview !== null && content.preview.error.length > 0
             Layout.fillWidth: true
             text: content.preview ? content.preview.error : ""
+            textFormat: Text.PlainText
             color: content.colors.error
             wrapMode: Text.Wrap
         }
@@ -147,6 +151,7 @@ Flickable {
                 objectName: "previewTime"
                 Layout.alignment: Qt.AlignHCenter
                 text: content.preview ? content.preview.timeText : ""
+                textFormat: Text.PlainText
                 color: content.colors.onSurfaceVariant
                 font.pixelSize: OrvantaApp.theme.fontSize(12)
                 font.weight: Font.Medium

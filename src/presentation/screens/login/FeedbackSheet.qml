@@ -43,6 +43,7 @@ BottomSheetPopup {
 
                 Label {
                     text: qsTrId("feedbackTitle")
+                    textFormat: Text.PlainText
                     font.pixelSize: OrvantaApp.theme.fontSize(22)
                     color: sheet.colors.onSurface
                     Layout.fillWidth: true
@@ -88,6 +89,7 @@ BottomSheetPopup {
                     Layout.fillWidth: true
                     Layout.topMargin: 12
                     text: sheet.form.error
+                    textFormat: Text.PlainText
                     color: sheet.colors.error
                     wrapMode: Text.Wrap
                 }
@@ -123,6 +125,7 @@ BottomSheetPopup {
                     Layout.topMargin: 16
                     horizontalAlignment: Text.AlignHCenter
                     text: sheet.form.successMessage
+                    textFormat: Text.PlainText
                     font.pixelSize: OrvantaApp.theme.fontSize(16)
                     font.weight: Font.Medium
                     color: sheet.colors.onSurface

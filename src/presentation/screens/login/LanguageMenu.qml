@@ -15,7 +15,7 @@ Menu {
     Repeater {
         model: menu.screenState.languageCodes
 
-        MenuItem {
+        PlainMenuItem {
             required property string modelData
             height: 48
             text: qsTrId(menu.screenState.localeLabelId(modelData))

@@ -54,6 +54,7 @@ BottomSheetPopup {
                         Label {
                             Layout.fillWidth: true
                             text: entry.text
+                            textFormat: Text.PlainText
                             color: sheet.colors.onSurface
                             font.pixelSize: OrvantaApp.theme.fontSize(16)
                         }

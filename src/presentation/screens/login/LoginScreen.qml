@@ -134,6 +134,7 @@ Page {
                     Layout.fillWidth: true
                     Layout.topMargin: 16
                     text: screen.screenState.error
+                    textFormat: Text.PlainText
                     color: screen.colors.error
                     wrapMode: Text.Wrap
                 }

@@ -15,7 +15,7 @@ Menu {
     Repeater {
         model: menu.screenState.serverNames
 
-        MenuItem {
+        PlainMenuItem {
             required property string modelData
             required property int index
             height: 48

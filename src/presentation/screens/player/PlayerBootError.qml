@@ -21,6 +21,7 @@ Page {
         Label {
             anchors.verticalCenter: parent.verticalCenter
             text: qsTrId("playerErrorTitle")
+            textFormat: Text.PlainText
             font.pixelSize: OrvantaApp.theme.fontSize(22)
             color: page.colors.onSurface
         }
@@ -40,6 +41,7 @@ Page {
                 Layout.fillWidth: true
                 Layout.margins: 24
                 text: page.screenState.bootError
+                textFormat: Text.PlainText
                 color: page.colors.onSurface
                 font.pixelSize: OrvantaApp.theme.fontSize(16)
                 horizontalAlignment: Text.AlignHCenter
@@ -51,6 +53,7 @@ Page {
                 Layout.leftMargin: 24
                 Layout.rightMargin: 24
                 text: "Ответ сервера:"
+                textFormat: Text.PlainText
                 color: page.colors.onSurfaceVariant
                 font.pixelSize: OrvantaApp.theme.fontSize(12)
                 font.weight: Font.Medium
@@ -73,6 +76,7 @@ Page {
                     anchors.fill: parent
                     anchors.margins: 12
                     text: page.screenState.serverAnswer
+                    textFormat: TextEdit.PlainText
                     readOnly: true
                     selectByMouse: true
                     wrapMode: TextEdit.WrapAnywhere

@@ -33,6 +33,7 @@ Drawer {
             Label {
                 Layout.fillWidth: true
                 text: qsTrId("playlistSectionTitle")
+                textFormat: Text.PlainText
                 color: drawer.colors.onSurface
                 font.pixelSize: OrvantaApp.theme.fontSize(16)
                 font.weight: Font.DemiBold

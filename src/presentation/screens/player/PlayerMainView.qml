@@ -61,6 +61,7 @@ Item {
                 leftPadding: 20
                 rightPadding: 20
                 text: view.screenState.nowPlayingText
+                textFormat: Text.PlainText
                 color: view.colors.onSurface
                 font.pixelSize: OrvantaApp.theme.fontSize(24)
                 horizontalAlignment: Text.AlignHCenter
@@ -81,6 +82,7 @@ Item {
                 topPadding: 16
                 bottomPadding: 8
                 text: qsTrId("playlistSectionTitle")
+                textFormat: Text.PlainText
                 color: view.colors.onSurface
                 font.pixelSize: OrvantaApp.theme.fontSize(16)
                 font.weight: Font.DemiBold
@@ -102,6 +104,7 @@ Item {
                 width: parent.width
                 padding: 20
                 text: qsTrId("nowPlayingDash")
+                textFormat: Text.PlainText
                 color: view.colors.onSurfaceVariant
                 horizontalAlignment: Text.AlignHCenter
             }
@@ -163,6 +166,7 @@ Item {
                 objectName: "playerBarTitle"
                 Layout.fillWidth: true
                 text: view.screenState.barTitle
+                textFormat: Text.PlainText
                 color: view.colors.onSurface
                 font.pixelSize: OrvantaApp.theme.fontSize(22)
                 elide: Text.ElideRight
@@ -176,6 +180,7 @@ Item {
                 objectName: "offlineMark"
                 visible: view.screenState.offline
                 text: qsTrId("playerOfflineMark")
+                textFormat: Text.PlainText
                 color: view.colors.onSurfaceVariant
                 font.pixelSize: OrvantaApp.theme.fontSize(13)
                 Accessible.role: Accessible.StaticText

@@ -55,6 +55,7 @@ ItemDelegate {
             Label {
                 Layout.fillWidth: true
                 text: row.title
+                textFormat: Text.PlainText
                 color: row.colors.onSurface
                 font.pixelSize: OrvantaApp.theme.fontSize(16)
                 wrapMode: Text.Wrap
@@ -65,6 +66,7 @@ ItemDelegate {
                 visible: row.subtitle.length > 0
                 Layout.fillWidth: true
                 text: row.subtitle
+                textFormat: Text.PlainText
                 color: row.colors.onSurfaceVariant
                 font.pixelSize: OrvantaApp.theme.fontSize(14)
                 wrapMode: Text.Wrap
@@ -77,6 +79,7 @@ ItemDelegate {
             visible: row.duration.length > 0
             Layout.leftMargin: 8
             text: row.duration
+            textFormat: Text.PlainText
             color: row.colors.onSurfaceVariant
             font.pixelSize: OrvantaApp.theme.fontSize(12)
             font.weight: Font.Medium

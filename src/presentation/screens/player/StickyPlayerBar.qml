@@ -56,6 +56,7 @@ ColumnLayout {
             objectName: "positionLabel"
             Layout.preferredWidth: 44
             text: barView.bar.positionText
+            textFormat: Text.PlainText
             color: barView.colors.onSurfaceVariant
             font.pixelSize: OrvantaApp.theme.fontSize(12)
             font.weight: Font.Medium
@@ -112,6 +113,7 @@ ColumnLayout {
             Layout.preferredWidth: 44
             horizontalAlignment: Text.AlignRight
             text: barView.bar.totalText
+            textFormat: Text.PlainText
             color: barView.colors.onSurfaceVariant
             font.pixelSize: OrvantaApp.theme.fontSize(12)
             font.weight: Font.Medium

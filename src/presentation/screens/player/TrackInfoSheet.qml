@@ -30,6 +30,7 @@ Flickable {
             objectName: "trackInfoTitle"
             Layout.fillWidth: true
             text: content.info.title || ""
+            textFormat: Text.PlainText
             color: content.colors.onSurface
             font.pixelSize: OrvantaApp.theme.fontSize(22)
             font.weight: Font.Bold
@@ -50,6 +51,7 @@ Flickable {
                     Layout.preferredWidth: 110
                     Layout.alignment: Qt.AlignTop
                     text: modelData.label
+                    textFormat: Text.PlainText
                     color: content.colors.onSurfaceVariant
                     font.pixelSize: OrvantaApp.theme.fontSize(14)
                     font.weight: Font.Medium
@@ -58,6 +60,7 @@ Flickable {
                     Layout.fillWidth: true
                     Layout.alignment: Qt.AlignTop
                     text: modelData.value
+                    textFormat: Text.PlainText
                     color: content.colors.onSurface
                     font.pixelSize: OrvantaApp.theme.fontSize(14)
                     wrapMode: Text.Wrap
