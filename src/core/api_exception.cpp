@@ -35,6 +35,10 @@ QJsonValue withheld(const QJsonValue &value, const QString &secret) {
     return value;
 }
 
+QByteArray whatOf(ApiException::Kind kind, const QString &message) {
+    return QStringLiteral("ApiException [%1]: %2").arg(ApiException::kindName(kind), message).toUtf8();
+}
+
 } // namespace
 
 ApiException::ApiException(Kind kind, QString message, QByteArray method, QUrl uri,
@@ -45,7 +49,7 @@ ApiException::ApiException(Kind kind, QString message, QByteArray method, QUrl u
     , _uri(std::move(uri))
     , _response(std::move(response))
     , _underlyingError(std::move(underlyingError)) {
-    _what = QStringLiteral("ApiException [%1]: %2").arg(kindName(_kind), _message).toUtf8();
+    _what = whatOf(_kind, _message);
 }
 
 std::optional<int> ApiException::statusCode() const {
@@ -55,8 +59,14 @@ std::optional<int> ApiException::statusCode() const {
     return _response->statusCode;
 }
 
-void ApiException::withholdFromResponse(const QString &secret) {
-    if (!_response || secret.isEmpty()) {
+void ApiException::withhold(const QString &secret) {
+    if (secret.isEmpty()) {
+        return;
+    }
+    _message = withheld(_message, secret);
+    _underlyingError = withheld(_underlyingError, secret);
+    _what = whatOf(_kind, _message);
+    if (!_response) {
         return;
     }
     _response->data = withheld(_response->data, secret);
@@ -64,6 +74,9 @@ void ApiException::withholdFromResponse(const QString &secret) {
     const QByteArray quoted = QJsonDocument(QJsonArray{secret}).toJson(QJsonDocument::Compact);
     const QByteArray mask = kWithheld.toUtf8();
     _response->rawBody.replace(quoted.mid(2, quoted.size() - 4), mask).replace(secret.toUtf8(), mask);
+    for (auto &[name, value] : _response->headers) {
+        value.replace(secret.toUtf8(), mask);
+    }
 }
 
 QString ApiException::kindName(Kind kind) {

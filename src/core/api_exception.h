@@ -49,9 +49,10 @@ public:
     const std::optional<ApiResponse> &response() const { return _response; }
     std::optional<int> statusCode() const;
 
-    // Replaces every `secret` in the response (decoded and raw) with a mask: a server may repeat
-    // what it was sent in its error, and what the error says goes on to the log and the screen.
-    void withholdFromResponse(const QString &secret);
+    // Replaces every `secret` (a password, a token) in the error with a mask: in the response
+    // (decoded, raw and its headers) and in the messages. A server or a proxy may repeat what it
+    // was sent in its error, and what the error says goes on to the log and the screen.
+    void withhold(const QString &secret);
 
     const char *what() const noexcept override { return _what.constData(); }
 

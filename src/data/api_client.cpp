@@ -108,17 +108,22 @@ private:
     ApiClient *_api;
 };
 
-// What the request sent as a password never comes back out of its error: a server that repeats
-// it there (a validation message, a debug dump of the request) would put it in the log and on
-// the screen, in the clear, where the field that took it showed dots.
-class PasswordWithholder final : public HttpInterceptor {
+// What the request sent as a credential (its bearer token, a password in its body) never comes
+// back out of its error: a server or a proxy that repeats it there (a validation message, a dump
+// of the request and its headers) would put it in the log and on the screen, in the clear.
+class CredentialWithholder final : public HttpInterceptor {
 public:
     QCoro::Task<void> onError(ApiException &error, const HttpRequest &request) override {
+        if (const std::optional<QByteArray> authorization = request.header("Authorization")) {
+            // The credentials after the scheme ("Bearer <token>"): repeated with or without it.
+            const QByteArray value = authorization->trimmed();
+            error.withhold(QString::fromUtf8(value.mid(value.indexOf(' ') + 1).trimmed()));
+        }
         if (request.body) {
             const QJsonObject sent = QJsonDocument::fromJson(*request.body).object();
             for (auto it = sent.begin(); it != sent.end(); ++it) {
                 if (it.key().contains(QLatin1String("password"), Qt::CaseInsensitive)) {
-                    error.withholdFromResponse(it.value().toString());
+                    error.withhold(it.value().toString());
                 }
             }
         }
@@ -179,8 +184,8 @@ ApiClient::ApiClient(std::unique_ptr<TokenStore> tokenStore, QObject *parent)
     options.receiveTimeout = 60s;
     options.defaultHeaders = {{"Accept", "application/json"}, {"Content-Type", "application/json"}};
     _http = new HttpClient(options, this);
-    // First: no interceptor after it sees a password the server repeated.
-    _http->addInterceptor(std::make_shared<PasswordWithholder>());
+    // First: no interceptor after it sees a credential the server repeated.
+    _http->addInterceptor(std::make_shared<CredentialWithholder>());
     _http->addInterceptor(std::make_shared<HeaderDecorator>(this));
     _http->addInterceptor(std::make_shared<UnauthorizedHandler>(this));
     _http->addInterceptor(std::make_shared<ExchangeLogger>());
