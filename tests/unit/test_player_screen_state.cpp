@@ -16,6 +16,7 @@
 #include "support/task_runner.h"
 
 #include <QJsonArray>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -184,6 +185,29 @@ private slots:
         QCOMPARE(sync.currentPlaylistId, std::optional<qint64>(3));
         QCOMPARE(sync.currentTrackTitle, std::optional<QString>(QStringLiteral("Track 1")));
         QVERIFY(!sync.nextTrack);
+    }
+
+    // Fixed: a saved volume that was no number stopped the boot for good (the heartbeat beat on).
+    void bootIgnoresASavedVolumeThatIsNoVolume_data() {
+        QTest::addColumn<QVariant>("saved");
+        QTest::newRow("a word") << QVariant(QStringLiteral("loud"));
+        QTest::newRow("a list") << QVariant(QStringList{"0.2", "0.4"});
+        QTest::newRow("too loud") << QVariant(1.5);
+        QTest::newRow("not a number") << QVariant(QStringLiteral("nan"));
+    }
+
+    void bootIgnoresASavedVolumeThatIsNoVolume() {
+        QFETCH(QVariant, saved);
+        QSettings(QStringLiteral("Orvanta"), QStringLiteral("Orvanta"))
+            .setValue(QStringLiteral("orvanta_player_output_volume"), saved);
+
+        QVERIFY2(boot(), "the player's boot never ended");
+
+        QVERIFY(!_state->hasBootError());
+        QCOMPARE(_state->nowPlayingText(), QStringLiteral("Track 1"));
+        // As with no saved volume: the audio player keeps its own.
+        QVERIFY2(_audio->calls.filter(QStringLiteral("volume:")).isEmpty(),
+                 qPrintable(_audio->calls.join(' ')));
     }
 
     void syncCarriesThePrefetchedNextAndNoTrackAfterStop() {

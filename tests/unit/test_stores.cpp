@@ -1,8 +1,8 @@
+#include "core/preference_store.h"
 #include "data/app_role_store.h"
 #include "data/autostart_entry.h"
 #include "data/player_playing_store.h"
 #include "data/player_volume_store.h"
-#include "core/preference_store.h"
 #include "data/server_session_store.h"
 
 #include <QDir>
@@ -82,9 +82,28 @@ private slots:
         QCOMPARE(PlayerVolumeStore::read(), stored);
     }
 
-    void volumeFromAnotherWriterIsNotClamped() {
-        PreferenceStore::writeDouble(QStringLiteral("orvanta_player_output_volume"), 1.5);
-        QCOMPARE(PlayerVolumeStore::read(), 1.5);
+    // A hand-edited or damaged file: what is no volume reads as none, and the player boots with
+    // its own volume.
+    void savedVolumeThatIsNoVolume_data() {
+        QTest::addColumn<QVariant>("saved");
+        QTest::addColumn<std::optional<double>>("read");
+        QTest::newRow("a word") << QVariant(QStringLiteral("loud")) << std::optional<double>();
+        QTest::newRow("a list") << QVariant(QStringList{"0.2", "0.4"}) << std::optional<double>();
+        QTest::newRow("too loud") << QVariant(1.5) << std::optional<double>();
+        QTest::newRow("negative") << QVariant(-0.2) << std::optional<double>();
+        QTest::newRow("not a number") << QVariant(QStringLiteral("nan")) << std::optional<double>();
+        QTest::newRow("infinite") << QVariant(QStringLiteral("inf")) << std::optional<double>();
+        QTest::newRow("a number as text")
+            << QVariant(QStringLiteral(" 0.35 ")) << std::optional<double>(0.35);
+        QTest::newRow("silent") << QVariant(0) << std::optional<double>(0.0);
+    }
+
+    void savedVolumeThatIsNoVolume() {
+        QFETCH(QVariant, saved);
+        QFETCH(std::optional<double>, read);
+        QSettings(QStringLiteral("Orvanta"), QStringLiteral("Orvanta"))
+            .setValue(QStringLiteral("orvanta_player_output_volume"), saved);
+        QCOMPARE(PlayerVolumeStore::read(), read);
     }
 
     void clearingTheSignInKeepsEverythingElse() {
@@ -119,11 +138,15 @@ private slots:
     void autostartExecLine_data() {
         QTest::addColumn<QString>("program");
         QTest::addColumn<QString>("exec");
-        QTest::newRow("a plain path") << "/usr/bin/orvanta" << "/usr/bin/orvanta --supervise";
-        QTest::newRow("a space is quoted") << "/opt/My Apps/orvanta" << "\"/opt/My Apps/orvanta\" --supervise";
+        QTest::newRow("a plain path") << "/usr/bin/orvanta"
+                                      << "/usr/bin/orvanta --supervise";
+        QTest::newRow("a space is quoted") << "/opt/My Apps/orvanta"
+                                           << "\"/opt/My Apps/orvanta\" --supervise";
         QTest::newRow("$ and \" are escaped inside the quotes")
-            << "/opt/a$b\"c/orvanta" << "\"/opt/a\\\\$b\\\\\"c/orvanta\" --supervise";
-        QTest::newRow("a percent is no field code") << "/opt/100%/orvanta" << "/opt/100%%/orvanta --supervise";
+            << "/opt/a$b\"c/orvanta"
+            << "\"/opt/a\\\\$b\\\\\"c/orvanta\" --supervise";
+        QTest::newRow("a percent is no field code") << "/opt/100%/orvanta"
+                                                    << "/opt/100%%/orvanta --supervise";
     }
 
     void autostartExecLine() {
@@ -186,7 +209,8 @@ private slots:
         QVERIFY(entry.isEnabled());
         QCOMPARE(QSettings(key, QSettings::IniFormat).value(QStringLiteral("Orvanta")).toString(),
                  WindowsRunEntry::command(QStringLiteral("C:/Program Files/Orvanta/orvanta.exe")));
-        QVERIFY(WindowsRunEntry::command(QStringLiteral("C:/x/orvanta.exe")).endsWith(QStringLiteral("orvanta.exe\" --supervise")));
+        QVERIFY(WindowsRunEntry::command(QStringLiteral("C:/x/orvanta.exe"))
+                    .endsWith(QStringLiteral("orvanta.exe\" --supervise")));
         QVERIFY(entry.setEnabled(false));
         QVERIFY(!entry.isEnabled());
         QVERIFY(!QSettings(key, QSettings::IniFormat).contains(QStringLiteral("Orvanta")));
