@@ -21,6 +21,13 @@ std::optional<double> readNumber(const QString &key) {
     }
 }
 
+// Nothing for NaN and the infinities too (they fail both comparisons): no rounding to pixels may see
+// them.
+std::optional<double> withinReach(std::optional<double> value) {
+    const double reach = kDesktopWindowMaximumExtent;
+    return value && *value >= -reach && *value <= reach ? value : std::nullopt;
+}
+
 bool liesOnSomeScreen(const QRect &frame, const QList<QRect> &screens) {
     return screens.isEmpty() || std::any_of(screens.begin(), screens.end(),
                                             [&](const QRect &area) { return area.intersects(frame); });
@@ -30,13 +37,17 @@ bool liesOnSomeScreen(const QRect &frame, const QList<QRect> &screens) {
 
 DesktopWindowPlacement desktopWindowPlacement(const SavedWindowBounds &saved,
                                               const QList<QRect> &availableScreens) {
+    const std::optional<double> width = withinReach(saved.width);
+    const std::optional<double> height = withinReach(saved.height);
+    const std::optional<double> x = withinReach(saved.x);
+    const std::optional<double> y = withinReach(saved.y);
     DesktopWindowPlacement placement;
-    placement.size = QSize(qRound(std::max(saved.width.value_or(kDesktopWindowDefaultSize.width()),
+    placement.size = QSize(qRound(std::max(width.value_or(kDesktopWindowDefaultSize.width()),
                                            double(kDesktopWindowMinimumSize.width()))),
-                           qRound(std::max(saved.height.value_or(kDesktopWindowDefaultSize.height()),
+                           qRound(std::max(height.value_or(kDesktopWindowDefaultSize.height()),
                                            double(kDesktopWindowMinimumSize.height()))));
-    if (saved.x && saved.y) {
-        const QPoint position(qRound(*saved.x), qRound(*saved.y));
+    if (x && y) {
+        const QPoint position(qRound(*x), qRound(*y));
         if (liesOnSomeScreen(QRect(position, placement.size), availableScreens)) {
             placement.position = position;
         }

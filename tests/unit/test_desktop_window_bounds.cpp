@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSettings>
 #include <QTest>
 #include <QWindow>
 
@@ -48,6 +49,23 @@ private slots:
         // A monitor that is gone: the window would open where nobody can see it.
         QTest::newRow("on a vanished screen")
             << SavedWindowBounds{700.0, 500.0, 2500.0, 100.0} << QSize(700, 500) << std::optional<QPoint>();
+        // Damaged or hand-edited values count as missing: none may reach the rounding to pixels.
+        const double nan = qQNaN();
+        const double inf = qInf();
+        QTest::newRow("width not a number")
+            << SavedWindowBounds{nan, 500.0, Opt(), Opt()} << QSize(600, 500) << std::optional<QPoint>();
+        QTest::newRow("infinite height")
+            << SavedWindowBounds{700.0, inf, Opt(), Opt()} << QSize(700, 720) << std::optional<QPoint>();
+        QTest::newRow("huge size") << SavedWindowBounds{1e300, 1e12, Opt(), Opt()} << QSize(600, 720)
+                                   << std::optional<QPoint>();
+        QTest::newRow("wider than any window can be")
+            << SavedWindowBounds{20000.0, 500.0, Opt(), Opt()} << QSize(600, 500) << std::optional<QPoint>();
+        QTest::newRow("x not a number")
+            << SavedWindowBounds{700.0, 500.0, nan, 50.0} << QSize(700, 500) << std::optional<QPoint>();
+        QTest::newRow("infinite y") << SavedWindowBounds{700.0, 500.0, 100.0, -inf} << QSize(700, 500)
+                                    << std::optional<QPoint>();
+        QTest::newRow("far beyond every screen")
+            << SavedWindowBounds{700.0, 500.0, -1e18, 50.0} << QSize(700, 500) << std::optional<QPoint>();
     }
 
     void placement() {
@@ -72,6 +90,35 @@ private slots:
 
         PreferenceStore::writeString(kKeys[0], QStringLiteral("wide"));
         QCOMPARE(readSavedWindowBounds().width, std::nullopt);
+    }
+
+    // Fixed: a saved size that was not a number, or a huge one, hid the window.
+    void damagedSavedBoundsOpenTheWindowOnScreen_data() {
+        QTest::addColumn<QVariant>("saved");
+        QTest::newRow("not a number") << QVariant(QStringLiteral("nan"));
+        QTest::newRow("infinite") << QVariant(QStringLiteral("-inf"));
+        QTest::newRow("huge") << QVariant(QStringLiteral("1e300"));
+    }
+
+    void damagedSavedBoundsOpenTheWindowOnScreen() {
+        QFETCH(QVariant, saved);
+        QSettings settings(QStringLiteral("Orvanta"), QStringLiteral("Orvanta"));
+        for (const QString &key : kKeys) {
+            settings.setValue(key, saved);
+        }
+        QWindow window;
+
+        initDesktopWindowBounds(&window);
+
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(window.size(), QSize(600, 720));
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY2(screen.intersects(window.frameGeometry()),
+                 qPrintable(QStringLiteral("the window at %1,%2 %3x%4")
+                                .arg(window.x())
+                                .arg(window.y())
+                                .arg(window.width())
+                                .arg(window.height())));
     }
 
     void windowOpensAtTheSavedSizeWithAMinimum() {
