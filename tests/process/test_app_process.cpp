@@ -12,7 +12,9 @@
 #include <QTest>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace {
 
@@ -41,10 +43,12 @@ struct Home {
         return environment;
     }
 
-    QStringList lockFiles() const {
-        return QDir(path(QStringLiteral("runtime")))
-            .entryList({QStringLiteral("orvanta-*.lock")}, QDir::Files);
+    // The app's lock files in `folder` (by default the runtime folder).
+    QStringList lockFiles(const QString &folder = QStringLiteral("runtime")) const {
+        return QDir(path(folder)).entryList({QStringLiteral("orvanta-*.lock")}, QDir::Files);
     }
+    // Where the app keeps its lock when the runtime folder is missing or not the user's own.
+    static QString ownLockFolder() { return QStringLiteral("cache/orvanta-runtime"); }
 };
 
 // One run of `orvanta`, its stdout and stderr gathered as they come.
@@ -88,6 +92,17 @@ private:
 
 qint64 pidIn(const QString &line) {
     return QRegularExpression(QStringLiteral(R"(pid (\d+))")).match(line).captured(1).toLongLong();
+}
+
+// The folder's mode in octal, and whether another user owns it.
+QString modeOf(const QString &path) {
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0) {
+        return QStringLiteral("missing");
+    }
+    return QStringLiteral("%1%2")
+        .arg(info.st_mode & 07777, 4, 8, QLatin1Char('0'))
+        .arg(info.st_uid == ::geteuid() ? "" : " of another user");
 }
 
 QString contentOf(const QString &path) {
@@ -197,6 +212,98 @@ private slots:
         QVERIFY2(next.waitForLines(kStarted), qPrintable(next.output()));
         QVERIFY(next.running());
         // ... and listens where the dead one did, for the start after it.
+        AppRun later({}, home.environment());
+        QVERIFY(later.finish());
+        QVERIFY2(later.output().contains(QStringLiteral("its window was brought to the front")),
+                 qPrintable(later.output()));
+    }
+
+    // Another local user must not keep the player from starting: without a runtime folder of the
+    // user's own (cron, su, some kiosk logins), the lock lives in a private folder of the app's.
+    void lockInAFolderOfTheUsersOwn_data() {
+        QTest::addColumn<QString>("runtime");
+        QTest::newRow("no runtime folder") << "none";
+        QTest::newRow("runtime folder writable by all") << "writable by all";
+        QTest::newRow("runtime folder of another user") << "of another user";
+    }
+
+    void lockInAFolderOfTheUsersOwn() {
+        QFETCH(QString, runtime);
+        Home home;
+        QProcessEnvironment environment = home.environment();
+        const QByteArray runtimeFolder = QFile::encodeName(home.path(QStringLiteral("runtime")));
+        if (runtime == "none") {
+            environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        } else if (runtime == "writable by all") {
+            QCOMPARE(::chmod(runtimeFolder.constData(), 01777), 0);
+        } else if (::geteuid() != 0) {
+            QSKIP("only root can give a folder to another user");
+        } else {
+            QCOMPARE(::chown(runtimeFolder.constData(), 65534, 65534), 0);
+        }
+
+        AppRun first({QStringLiteral("--server"), _service.origin()}, environment);
+        QVERIFY2(first.waitForLines(kStarted), qPrintable(first.output()));
+        QVERIFY(first.running());
+        QVERIFY2(home.lockFiles(Home::ownLockFolder()).size() == 1,
+                 qPrintable(QStringLiteral("no lock in %1 (%2); in the runtime folder: %3")
+                                .arg(Home::ownLockFolder(), modeOf(home.path(Home::ownLockFolder())),
+                                     home.lockFiles().join(QLatin1Char(' ')))));
+        QVERIFY(home.lockFiles().isEmpty());
+        QCOMPARE(modeOf(home.path(Home::ownLockFolder())), QStringLiteral("0700"));
+
+        AppRun second({}, environment);
+        QVERIFY(second.finish());
+        QCOMPARE(second.exitCode(), 0);
+        QVERIFY2(second.output().contains(QStringLiteral("its window was brought to the front")),
+                 qPrintable(second.output()));
+        QVERIFY(first.running());
+    }
+
+    // Only a live instance makes a start stand aside (a venue's music matters more than one
+    // instance): a lock file that a killed instance left damaged is taken over, and one that
+    // cannot be taken is logged and the app runs without it.
+    void onlyALiveInstanceStopsAStart_data() {
+        QTest::addColumn<bool>("removable");
+        QTest::newRow("lock file left empty") << true;
+        QTest::newRow("a folder where the lock goes") << false;
+    }
+
+    void onlyALiveInstanceStopsAStart() {
+        QFETCH(bool, removable);
+        Home home;
+        {
+            AppRun killed({QStringLiteral("--server"), _service.origin()}, home.environment());
+            QVERIFY2(killed.waitForLines(kStarted), qPrintable(killed.output()));
+            killed.process().kill();
+            QVERIFY(killed.finish());
+        }
+        QCOMPARE(home.lockFiles().size(), 1);
+        const QString lock = home.path(QStringLiteral("runtime/") + home.lockFiles().constFirst());
+        if (removable) {
+            QVERIFY(QFile::resize(lock, 0));
+        } else {
+            QVERIFY(QFile::remove(lock));
+            QVERIFY(QDir().mkpath(lock + QStringLiteral("/inside")));
+        }
+
+        AppRun next({QStringLiteral("--server"), _service.origin()}, home.environment());
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         return !next.linesWith(kStarted).isEmpty() ||
+                                next.process().state() == QProcess::NotRunning;
+                     },
+                     60'000),
+                 qPrintable(next.output()));
+        if (!next.running()) {
+            next.finish();
+            QFAIL(qPrintable(QStringLiteral("the start stood aside: ") + next.output()));
+        }
+        if (!removable) {
+            QVERIFY2(next.output().contains(QStringLiteral("running without the single-instance lock")),
+                     qPrintable(next.output()));
+            return;
+        }
         AppRun later({}, home.environment());
         QVERIFY(later.finish());
         QVERIFY2(later.output().contains(QStringLiteral("its window was brought to the front")),
