@@ -1,6 +1,7 @@
 #include "core/build_config.h"
 #include "core/detached_task.h"
 #include "data/api_client.h"
+#include "data/player_playing_store.h"
 #include "desktop_window.h"
 #include "orvanta_app.h"
 #include "presentation/audio/audio_player.h"
@@ -8,6 +9,7 @@
 #include "process/heartbeat.h"
 #include "process/log_file_sink.h"
 #include "process/single_instance.h"
+#include "process/stop_signals.h"
 #include "process/supervisor.h"
 #include "rendering_backend.h"
 
@@ -17,9 +19,40 @@
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <csignal>
+#include <optional>
+
 Q_IMPORT_QML_PLUGIN(OrvantaPlugin)
 
 namespace {
+
+// A stop from outside (SIGTERM: a shutdown, a service manager, the supervisor; SIGINT: Ctrl+C)
+// quits as closing the window does: the bounds and the volume are saved, the player is released,
+// the status is 0. It is no pause of anyone's, though: the flag that makes the next start play on,
+// which releasing the player clears, is put back once the player is gone.
+class StopFromOutside {
+public:
+    explicit StopFromOutside(QObject *context) {
+        onStopSignals(context, [this](int signal) {
+            if (!_playing) {
+                AppDebug::log(
+                    QStringLiteral("⏹ %1 · saving and quitting")
+                        .arg(signal == SIGINT ? QStringLiteral("SIGINT") : QStringLiteral("SIGTERM")));
+                _playing = PlayerPlayingStore::wasPlaying();
+            }
+            QCoreApplication::quit();
+        });
+    }
+    ~StopFromOutside() {
+        if (_playing) {
+            PlayerPlayingStore::write(*_playing);
+        }
+    }
+    Q_DISABLE_COPY_MOVE(StopFromOutside)
+
+private:
+    std::optional<bool> _playing;
+};
 
 int runApp(int &argc, char **argv, const std::optional<QString> &serverOverride) {
     // Before any media object exists: the backend is chosen once per process.
@@ -37,6 +70,8 @@ int runApp(int &argc, char **argv, const std::optional<QString> &serverOverride)
                       .arg(QCoreApplication::applicationPid()));
     AppDebug::log(QStringLiteral("rendering · %1").arg(chooseRenderingBackend()));
     QQuickStyle::setStyle(QStringLiteral("Material"));
+    // Before the shell, which is gone when this acts at the end.
+    const StopFromOutside stopFromOutside(&app);
 
     // Declared first so that it outlives the shell, whose root screen holds on to it.
     std::unique_ptr<ApiClient> api;

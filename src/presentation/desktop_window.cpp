@@ -3,6 +3,7 @@
 #include "core/desktop_window_bounds.h"
 #include "core/task_timeout.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QQuickWindow>
@@ -14,9 +15,9 @@
 
 namespace {
 
-// Saves the bounds after the user's moves and resizes have settled, and on close. The moves and
-// resizes of placing and showing the window come before it is first exposed and are not the
-// user's: a first run that only opens the window stays centred on the next.
+// Saves the bounds after the user's moves and resizes have settled, and on close or quit. The
+// moves and resizes of placing and showing the window come before it is first exposed and are not
+// the user's: a first run that only opens the window stays centred on the next.
 class DesktopWindowPrefsListener : public QObject {
 public:
     explicit DesktopWindowPrefsListener(QWindow *window)
@@ -26,6 +27,9 @@ public:
         _persistTimer.setInterval(kDesktopWindowPersistDelay);
         connect(&_persistTimer, &QTimer::timeout, this, &DesktopWindowPrefsListener::persistBounds);
         window->installEventFilter(this);
+        // A quit without a close: the end of a Windows session, after which the process is ended.
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
+                &DesktopWindowPrefsListener::saveNow);
         if (window->isExposed()) {
             _placedBounds = bounds();
         }
@@ -47,8 +51,7 @@ protected:
                 }
                 break;
             case QEvent::Close:
-                _persistTimer.stop();
-                persistBounds();
+                saveNow();
                 break;
             default:
                 break;
@@ -64,6 +67,11 @@ private:
     void persistBounds() {
         _placedBounds = bounds();
         persistWindowBounds(*_placedBounds);
+    }
+
+    void saveNow() {
+        _persistTimer.stop();
+        persistBounds();
     }
 
     QWindow *_window;

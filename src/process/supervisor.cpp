@@ -2,19 +2,12 @@
 
 #include "core/app_debug.h"
 #include "heartbeat.h"
+#include "stop_signals.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-
-#ifdef Q_OS_UNIX
-#include <QSocketNotifier>
-
-#include <csignal>
-#include <sys/socket.h>
-#include <unistd.h>
-#endif
 
 Supervisor::Supervisor(QString program, QStringList arguments, std::chrono::milliseconds hangLimit,
                        QObject *parent)
@@ -75,10 +68,10 @@ void Supervisor::checkHeartbeat() {
     const auto now = std::chrono::steady_clock::now();
     const bool cameLate = now - std::exchange(_lastCheck, now) > 2 * _hangCheck.intervalAsDuration();
     QFile file(_heartbeatFile);
-    const QByteArray beat = file.open(QIODevice::ReadOnly)
-                                ? QByteArray::number(QFileInfo(file).lastModified().toMSecsSinceEpoch()) +
-                                      ' ' + file.readAll()
-                                : QByteArray();
+    const QByteArray beat =
+        file.open(QIODevice::ReadOnly)
+            ? QByteArray::number(QFileInfo(file).lastModified().toMSecsSinceEpoch()) + ' ' + file.readAll()
+            : QByteArray();
     if (beat.isEmpty()) {
         return;
     }
@@ -89,7 +82,8 @@ void Supervisor::checkHeartbeat() {
     }
     const auto silent = std::chrono::duration_cast<std::chrono::milliseconds>(now - _lastHeartbeatChange);
     if (silent >= _hangLimit) {
-        AppDebug::log(QStringLiteral("🛡 the app has not answered for %1 ms · ending it").arg(silent.count()));
+        AppDebug::log(
+            QStringLiteral("🛡 the app has not answered for %1 ms · ending it").arg(silent.count()));
         _hangCheck.stop();
         _child.kill();
     }
@@ -124,44 +118,9 @@ void Supervisor::onChildEnded(const QString &how, bool normal) {
     _restartTimer.start(delay);
 }
 
-namespace {
-
-#ifdef Q_OS_UNIX
-// SIGTERM and SIGINT, turned into a call on the event loop (a signal handler may only write).
-int gSignalPipe[2] = {-1, -1};
-
-void onStopSignal(int signal) {
-    const char byte = char(signal);
-    [[maybe_unused]] const ssize_t written = ::write(gSignalPipe[1], &byte, 1);
-}
-
-void onStopSignals(QObject *context, const std::function<void()> &action) {
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, gSignalPipe) != 0) {
-        qCWarning(lcOrvanta, "stop signals cannot be watched");
-        return;
-    }
-    auto *notifier = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read, context);
-    QObject::connect(notifier, &QSocketNotifier::activated, context, [action] {
-        char byte = 0;
-        [[maybe_unused]] const ssize_t read = ::read(gSignalPipe[0], &byte, 1);
-        action();
-    });
-    struct sigaction handler = {};
-    handler.sa_handler = &onStopSignal;
-    sigemptyset(&handler.sa_mask);
-    handler.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &handler, nullptr);
-    ::sigaction(SIGINT, &handler, nullptr);
-}
-#else
-void onStopSignals(QObject *, const std::function<void()> &) {}
-#endif
-
-} // namespace
-
 int runSupervisor(const QString &program, const QStringList &arguments, std::chrono::milliseconds hangLimit) {
     Supervisor supervisor(program, arguments, hangLimit);
-    onStopSignals(&supervisor, [&supervisor] { supervisor.stop(); });
+    onStopSignals(&supervisor, [&supervisor](int) { supervisor.stop(); });
     QObject::connect(&supervisor, &Supervisor::finished, qApp, [] { QCoreApplication::exit(0); });
     supervisor.start();
     return QCoreApplication::exec();

@@ -17,6 +17,8 @@ public:
     // False when it had to be killed.
     bool terminate(int timeoutMs = 10000);
     bool running() const { return _process.state() != QProcess::NotRunning; }
+    // The exit status of the last run; -1 when a signal ended it.
+    int exitCode() const { return _process.exitStatus() == QProcess::NormalExit ? _process.exitCode() : -1; }
     qint64 pid() const { return _process.processId(); }
     // The first child of the process (the app under `--supervise`); 0 when there is none.
     qint64 childPid() const;
