@@ -21,6 +21,12 @@
 #include <algorithm>
 #include <random>
 
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include <qcoro/qcoronetworkreply.h>
 #include <qcoro/qcorosignal.h>
 
@@ -41,16 +47,34 @@ constexpr qint64 kMinBytesPerSecond = 1000;
 constexpr qint64 kMinBytesFloor = 32768;
 constexpr qint64 kMinBytesCeiling = 52428800;
 
+// The order file lists at most kCapacity ids and a meta file holds one track record: both are
+// small, so a larger file is damaged or not the cache's.
+constexpr qint64 kMaxJsonFileBytes = 256 * 1024;
+// The meta files keep presigned URLs: the folder and its files are the user's alone.
+constexpr QFile::Permissions kPrivateFile = QFile::ReadOwner | QFile::WriteOwner;
+constexpr QFile::Permissions kPrivateFolder = kPrivateFile | QFile::ExeOwner;
+
 constexpr int kMaxRedirects = 8;
 constexpr qint64 kReadBufferBytes = 1 << 20;
 const QByteArray kUserAgent = "Orvanta/1.0";
 
-// Replaces the file in one step: the bytes go to a temporary file beside it, are flushed to the
-// disk, and the temporary file is renamed over the old one. A crash or power cut leaves either
-// the old content or the new one.
+// A regular file, not a link to one: the cache's own files are never links.
+bool isRegularFile(const QString &path) {
+    const QFileInfo info(path);
+    return info.isFile() && !info.isSymLink();
+}
+
+// Replaces the file in one step: the bytes go to a private temporary file beside it, are flushed
+// to the disk, and the temporary file is renamed over the old one. A crash or power cut leaves
+// either the old content or the new one. Anything but a regular file in its place goes first:
+// QSaveFile would write through a link to its target.
 void writeFileAtomically(const QString &path, const QByteArray &bytes) {
+    if (!isRegularFile(path)) {
+        QFile::remove(path);
+    }
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(kPrivateFile) ||
+        file.write(bytes) != bytes.size() || !file.commit()) {
         throw std::runtime_error(QStringLiteral("cannot write %1: %2")
                                      .arg(QFileInfo(path).fileName(), file.errorString())
                                      .toStdString());
@@ -59,6 +83,36 @@ void writeFileAtomically(const QString &path, const QByteArray &bytes) {
 
 void removeQuietly(const QString &path) {
     QFile::remove(path);
+}
+
+// The content of one of the cache's small files: none unless it is a regular file of at most
+// kMaxJsonFileBytes. It is opened without waiting and without following a link, since a FIFO in
+// its place would block the open until a writer came, and a link would read outside the folder.
+std::optional<QByteArray> readSmallRegularFile(const QString &path) {
+    QFile file;
+#ifdef Q_OS_UNIX
+    const int descriptor =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0) {
+        return std::nullopt;
+    }
+    struct stat status = {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) ||
+        !file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(descriptor);
+        return std::nullopt;
+    }
+#else
+    file.setFileName(path);
+    if (!isRegularFile(path) || !file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+#endif
+    QByteArray bytes = file.read(kMaxJsonFileBytes + 1);
+    if (bytes.size() > kMaxJsonFileBytes) {
+        return std::nullopt;
+    }
+    return bytes;
 }
 
 QString formatHeaders(const QList<QPair<QByteArray, QByteArray>> &headers) {
@@ -239,6 +293,13 @@ void TrackDiskCache::_initialize() {
     if (!QDir().mkpath(folder)) {
         throw std::runtime_error(QStringLiteral("cannot create %1").arg(folder).toStdString());
     }
+    // Also a folder made before the cache kept to this: no one else reads the presigned URLs.
+    QFile::setPermissions(folder, kPrivateFolder);
+    for (const QFileInfo &file : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
+        if (file.permissions() != kPrivateFile) {
+            QFile::setPermissions(file.filePath(), kPrivateFile);
+        }
+    }
     _folder = folder;
     _reconcileOrder();
 }
@@ -271,11 +332,11 @@ qint64 TrackDiskCache::minExpectedAudioBytes(const PlayerTrackPayload &track) {
 // ---- the order file ----
 
 QList<qint64> TrackDiskCache::_readOrder() const {
-    QFile file(_orderFile());
-    if (!file.exists() || !file.open(QIODevice::ReadOnly)) {
+    const std::optional<QByteArray> text = readSmallRegularFile(_orderFile());
+    if (!text) {
         return {};
     }
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    const QJsonDocument document = QJsonDocument::fromJson(*text);
     const QJsonValue ids = document.object().value(QStringLiteral("ids"));
     if (!document.isObject() || !ids.isArray()) {
         return {};
@@ -350,7 +411,7 @@ void TrackDiskCache::_reconcileOrder() {
         }
         bool isNumber = false;
         const qint64 id = name.chopped(5).toLongLong(&isNumber);
-        if (isNumber && !kept.contains(id) && QFileInfo::exists(_metaFile(id)) && _findAudioFileSync(id)) {
+        if (isNumber && !kept.contains(id) && isRegularFile(_metaFile(id)) && _findAudioFileSync(id)) {
             kept.append(id);
         }
     }
@@ -371,11 +432,11 @@ void TrackDiskCache::_purge(qint64 id) {
 // ---- meta files and lookups ----
 
 std::optional<QJsonObject> TrackDiskCache::_readMetaMap(qint64 id) const {
-    QFile file(_metaFile(id));
-    if (!file.open(QIODevice::ReadOnly)) {
+    const std::optional<QByteArray> text = readSmallRegularFile(_metaFile(id));
+    if (!text) {
         return std::nullopt;
     }
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    const QJsonDocument document = QJsonDocument::fromJson(*text);
     if (!document.isObject()) {
         return std::nullopt;
     }
@@ -408,15 +469,15 @@ QString TrackDiskCache::_fileSuffixFromMetaMap(qint64 id, const QJsonObject &met
 std::optional<QString> TrackDiskCache::_resolveAudioFile(qint64 id, const QJsonObject &meta) const {
     const QString base = QString::number(id);
     const QString named = _pathOf(base + _fileSuffixFromMetaMap(id, meta));
-    if (QFileInfo::exists(named)) {
+    if (isRegularFile(named)) {
         return named;
     }
     const QString alternative = _pathOf(base + QStringLiteral(".audio"));
-    if (QFileInfo::exists(alternative)) {
+    if (isRegularFile(alternative)) {
         return alternative;
     }
     const QString prefix = base + QLatin1Char('.');
-    const QStringList names = QDir(_dir()).entryList(QDir::Files);
+    const QStringList names = QDir(_dir()).entryList(QDir::Files | QDir::NoSymLinks);
     for (const QString &name : names) {
         if (name.startsWith(prefix) && !name.endsWith(QStringLiteral(".json")) &&
             !name.endsWith(QStringLiteral(".part"))) {
@@ -427,7 +488,7 @@ std::optional<QString> TrackDiskCache::_resolveAudioFile(qint64 id, const QJsonO
 }
 
 bool TrackDiskCache::_isComplete(qint64 id) const {
-    if (!QFileInfo::exists(_metaFile(id))) {
+    if (!isRegularFile(_metaFile(id))) {
         return false;
     }
     const std::optional<QJsonObject> meta = _readMetaMap(id);
@@ -435,24 +496,24 @@ bool TrackDiskCache::_isComplete(qint64 id) const {
         return false;
     }
     const std::optional<QString> file = _resolveAudioFile(id, *meta);
-    return file && QFileInfo::exists(*file);
+    return file && isRegularFile(*file);
 }
 
 std::optional<QString> TrackDiskCache::_findAudioFileSync(qint64 id) const {
     const QString base = QString::number(id);
     if (const std::optional<QJsonObject> meta = _readMetaMap(id)) {
         const QString named = _pathOf(base + _fileSuffixFromMetaMap(id, *meta));
-        if (QFileInfo::exists(named)) {
+        if (isRegularFile(named)) {
             return named;
         }
     }
     const QString alternative = _pathOf(base + QStringLiteral(".audio"));
-    if (QFileInfo::exists(alternative)) {
+    if (isRegularFile(alternative)) {
         return alternative;
     }
     for (const QString &suffix : kProbedSuffixes) {
         const QString probed = _pathOf(base + suffix);
-        if (QFileInfo::exists(probed)) {
+        if (isRegularFile(probed)) {
             return probed;
         }
     }
@@ -460,7 +521,7 @@ std::optional<QString> TrackDiskCache::_findAudioFileSync(qint64 id) const {
 }
 
 bool TrackDiskCache::_isCompleteSync(qint64 id) const {
-    return QFileInfo::exists(_metaFile(id)) && _findAudioFileSync(id);
+    return isRegularFile(_metaFile(id)) && _findAudioFileSync(id);
 }
 
 QCoro::Task<std::optional<QString>> TrackDiskCache::audioPathIfReady(qint64 id) {
@@ -474,7 +535,7 @@ std::optional<QString> TrackDiskCache::_audioPathIfReady(qint64 id) {
         return std::nullopt;
     }
     const std::optional<QString> file = _resolveAudioFile(id, *meta);
-    if (!file || !QFileInfo::exists(*file)) {
+    if (!file || !isRegularFile(*file)) {
         return std::nullopt;
     }
     qint64 minimum = 0;
@@ -507,7 +568,7 @@ std::optional<PlayerTrackPayload> TrackDiskCache::_readPayloadIfReady(qint64 id)
         return std::nullopt;
     }
     const std::optional<QString> file = _resolveAudioFile(id, *meta);
-    if (!file || !QFileInfo::exists(*file)) {
+    if (!file || !isRegularFile(*file)) {
         return std::nullopt;
     }
     try {
@@ -666,7 +727,8 @@ QCoro::Task<void> TrackDiskCache::_download(PlayerTrackPayload track) {
     _touchLru(id);
 }
 
-QCoro::Task<void> TrackDiskCache::_downloadPresignedToFile(QString url, QString file, DownloadTimeouts timeouts) {
+QCoro::Task<void> TrackDiskCache::_downloadPresignedToFile(QString url, QString file,
+                                                           DownloadTimeouts timeouts) {
     const QUrl address(url, QUrl::StrictMode);
     if (!address.isValid() || address.scheme().isEmpty() || address.host().isEmpty()) {
         throw AudioUrlFormatError(QStringLiteral("Invalid audio URL"), url);
@@ -700,7 +762,8 @@ QCoro::Task<void> TrackDiskCache::_downloadPresignedToFile(QString url, QString 
                                    .arg(reply->url().host(), formatHeaders(reply->rawHeaderPairs())));
             return;
         }
-        if (!output.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        // New and private; never an older file or a link that something else left in its place.
+        if (!output.open(QIODevice::WriteOnly | QIODevice::NewOnly, kPrivateFile)) {
             outcome.writeError = output.errorString();
             reply->abort();
             return;

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -15,7 +16,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <functional>
 #include <memory>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 using audio_fixtures::track;
@@ -69,6 +77,36 @@ int runOrderWriter(int argc, char **argv) {
     for (qint64 hit = 0;; ++hit) {
         runTask(cache.recordPlaybackHit(1 + hit % kWriterTracks));
     }
+}
+
+// The permission bits of a file or folder, as `ls -l` would show them (0600, 0755, ...).
+int modeOf(const QString &path) {
+    struct stat status = {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 07777) : -1;
+}
+
+// Runs `call`. A reader that still waits on the FIFO `fifo` after 3 s is let go by a writer that
+// opens it, so that a cache that blocks fails the test instead of hanging it. True when the call
+// never had to be let go.
+bool returnsWithoutWaitingOn(const QString &fifo, const std::function<void()> &call) {
+    std::atomic<bool> returned = false;
+    std::atomic<bool> letGo = false;
+    std::thread watchdog([&] {
+        const QByteArray path = QFile::encodeName(fifo);
+        for (int waited = 0; !returned; waited += 50) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            // Without a reader, a writer's non-blocking open fails: nothing is let go.
+            const int writer = waited >= 3000 ? ::open(path.constData(), O_WRONLY | O_NONBLOCK) : -1;
+            if (writer >= 0) {
+                letGo = true;
+                ::close(writer);
+            }
+        }
+    });
+    call();
+    returned = true;
+    watchdog.join();
+    return !letGo;
 }
 
 } // namespace
@@ -266,6 +304,87 @@ private slots:
                  QStringLiteral("Bare"));
     }
 
+    // Another program, a restored backup or a hand edit may leave links and special files where the
+    // cache keeps its own. It writes none of them through, and it waits on none of them.
+    void linksAndFifosInTheFolder_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("the order file links outside") << "lru_order.json"
+                                                      << "link";
+        QTest::newRow("a meta file links outside") << "42.json"
+                                                   << "link";
+        QTest::newRow("the order file is a FIFO") << "lru_order.json"
+                                                  << "fifo";
+        QTest::newRow("the meta file of a listed track is a FIFO") << "7.json"
+                                                                   << "fifo";
+    }
+
+    void linksAndFifosInTheFolder() {
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        writeTrack(track(5, "https://cdn/5.mp3"));
+        writeFile(pathOf(QStringLiteral("7.mp3")), QByteArray(70000, 'a'));
+        writeOrder(R"({"ids": [7, 5]})");
+        const QString outside = _dataHome->filePath(QStringLiteral("outside.txt"));
+        const QByteArray outsideBytes = "not the cache's to write";
+        writeFile(outside, outsideBytes);
+        QFile::remove(pathOf(name));
+        if (kind == QStringLiteral("link")) {
+            QVERIFY(QFile::link(outside, pathOf(name)));
+        } else {
+            QCOMPARE(::mkfifo(QFile::encodeName(pathOf(name)).constData(), 0600), 0);
+        }
+        serveAudio(QStringLiteral("/audio/42.mp3"), audioBody(70000));
+
+        const bool returned = returnsWithoutWaitingOn(pathOf(name), [&] {
+            runTask(_cache->ensureInitialized());
+            runTask(_cache->recordPlaybackHit(5));
+            runTask(_cache->prefetch(track(42, audioUrl(QStringLiteral("/audio/42.mp3")))));
+        });
+
+        QVERIFY2(returned, "the cache waited on a FIFO");
+        QFile target(outside);
+        QVERIFY(target.open(QIODevice::ReadOnly));
+        QCOMPARE(target.readAll(), outsideBytes);
+        QCOMPARE(order(), (QList<qint64>{42, 5}));
+        QCOMPARE(runTask(_cache->readPayloadIfReady(42)).value_or(PlayerTrackPayload()).id, 42);
+        QVERIFY(!QFileInfo(pathOf(QStringLiteral("42.json"))).isSymLink());
+    }
+
+    // The meta files keep presigned URLs: the folder and its files are the user's alone, also when
+    // an older version made them readable by everyone.
+    void theFolderAndItsFilesArePrivate_data() {
+        QTest::addColumn<bool>("madeBefore");
+        QTest::newRow("a new cache") << false;
+        QTest::newRow("a cache made readable by everyone") << true;
+    }
+
+    void theFolderAndItsFilesArePrivate() {
+        QFETCH(bool, madeBefore);
+        if (madeBefore) {
+            writeTrack(track(5, "https://cdn/5.mp3"));
+            writeOrder(R"({"ids": [5]})");
+            QCOMPARE(::chmod(QFile::encodeName(cacheFolder()).constData(), 0755), 0);
+            for (const QString &file : QDir(cacheFolder()).entryList(QDir::Files)) {
+                QCOMPARE(::chmod(QFile::encodeName(pathOf(file)).constData(), 0644), 0);
+            }
+        }
+        serveAudio(QStringLiteral("/audio/42.mp3"), audioBody(70000));
+
+        runTask(_cache->ensureInitialized());
+        runTask(_cache->prefetch(track(42, audioUrl(QStringLiteral("/audio/42.mp3")))));
+
+        QCOMPARE(QString::number(modeOf(cacheFolder()), 8), QStringLiteral("700"));
+        const QStringList files = QDir(cacheFolder()).entryList(QDir::Files);
+        QVERIFY(files.contains(QStringLiteral("42.json")) &&
+                files.contains(QStringLiteral("lru_order.json")));
+        QCOMPARE(files.contains(QStringLiteral("5.mp3")), madeBefore);
+        for (const QString &file : files) {
+            QCOMPARE(file + QLatin1Char(' ') + QString::number(modeOf(pathOf(file)), 8),
+                     file + QStringLiteral(" 600"));
+        }
+    }
+
     void theHundredAndFirstTrackEvictsTheLeastRecentlyUsed() {
         runTask(_cache->ensureInitialized());
         for (qint64 id = 1; id <= TrackDiskCache::kCapacity + 1; ++id) {
@@ -338,15 +457,16 @@ private slots:
         QTest::addColumn<QList<qint64>>("excluded");
         QTest::addColumn<QList<qint64>>("preferNot");
         QTest::addColumn<QList<qint64>>("possible");
-        QTest::newRow("any") << QList<qint64>{-1} << QList<qint64>{} << QList<qint64>{} << QList<qint64>{1, 2, 3};
+        QTest::newRow("any") << QList<qint64>{-1} << QList<qint64>{} << QList<qint64>{}
+                             << QList<qint64>{1, 2, 3};
         QTest::newRow("an empty allowed set")
             << QList<qint64>{} << QList<qint64>{} << QList<qint64>{} << QList<qint64>{};
         QTest::newRow("allowed and excluded")
             << QList<qint64>{2, 3, 9} << QList<qint64>{3} << QList<qint64>{} << QList<qint64>{2};
         QTest::newRow("the only allowed one is excluded")
             << QList<qint64>{2} << QList<qint64>{2} << QList<qint64>{} << QList<qint64>{};
-        QTest::newRow("several excluded") << QList<qint64>{-1} << QList<qint64>{1, 3} << QList<qint64>{}
-                                          << QList<qint64>{2};
+        QTest::newRow("several excluded")
+            << QList<qint64>{-1} << QList<qint64>{1, 3} << QList<qint64>{} << QList<qint64>{2};
         QTest::newRow("those not to prefer come last")
             << QList<qint64>{-1} << QList<qint64>{} << QList<qint64>{1, 2} << QList<qint64>{3};
         QTest::newRow("when every one is not to prefer, any of them")
@@ -394,7 +514,8 @@ private slots:
         QTest::addColumn<QList<qint64>>("kept");
         QTest::addColumn<bool>("room");
         QTest::newRow("not full") << TrackDiskCache::kCapacity - 1 << QList<qint64>{1, 2} << true;
-        QTest::newRow("full, the oldest is not kept") << TrackDiskCache::kCapacity << QList<qint64>{2, 3} << true;
+        QTest::newRow("full, the oldest is not kept")
+            << TrackDiskCache::kCapacity << QList<qint64>{2, 3} << true;
         QTest::newRow("full, the oldest is kept") << TrackDiskCache::kCapacity << QList<qint64>{1} << false;
     }
 
@@ -495,9 +616,8 @@ private slots:
                                        << QStringList{"💾 ❌ cache too small · id=1 · len=0 · min=65536"};
         // Above the least size of a complete track, so only the length announced tells (the
         // transport may say so first: "Connection closed").
-        QTest::newRow("cut short of its length")
-            << "cut:/audio/1.mp3" << 200 << 70000 << qint64(0)
-            << QStringList{"💾 ❌ cache download failed · id=1 · "};
+        QTest::newRow("cut short of its length") << "cut:/audio/1.mp3" << 200 << 70000 << qint64(0)
+                                                 << QStringList{"💾 ❌ cache download failed · id=1 · "};
         QTest::newRow("nine redirects") << "/r/9" << 200 << 70000 << qint64(0)
                                         << QStringList{"💾 ❌ cache download failed · id=1 · ", "redirect"};
         QTest::newRow("a bare path") << "bare:/audio/1.mp3?sig=secret" << 200 << 70000 << qint64(0)
@@ -592,7 +712,8 @@ private slots:
         serveAudio(QStringLiteral("/audio/1.mp3"), audioBody(70000), 5000);
         // Ends well before the server would answer.
         runTask(_cache->prefetch(track(1, audioUrl(QStringLiteral("/audio/1.mp3")))), 4s);
-        QVERIFY(_log->contains(QStringLiteral("❌ cache download failed · id=1 · ApiException [receiveTimeout]: The download timed out.")));
+        QVERIFY(_log->contains(QStringLiteral(
+            "❌ cache download failed · id=1 · ApiException [receiveTimeout]: The download timed out.")));
         QVERIFY(filesOf(1).isEmpty());
         QCOMPARE(runTask(_cache->audioPathIfReady(1)), std::nullopt);
     }
