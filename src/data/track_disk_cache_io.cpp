@@ -16,6 +16,7 @@
 #include <QRandomGenerator>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QTimer>
 
 #include <algorithm>
@@ -46,6 +47,15 @@ constexpr qint64 kMinBytesWithoutDuration = 65536;
 constexpr qint64 kMinBytesPerSecond = 1000;
 constexpr qint64 kMinBytesFloor = 32768;
 constexpr qint64 kMinBytesCeiling = 52428800;
+
+// Uncompressed 24-bit, 96 kHz stereo PCM: more than any format the service stores comes near.
+constexpr qint64 kMaxBytesPerSecond = 576000;
+// Tags and a cover picture besides the audio.
+constexpr qint64 kMaxBytesMargin = 8 * 1024 * 1024;
+// Also the bound of a track without a duration.
+constexpr qint64 kMaxBytesCeiling = qint64(1024) * 1024 * 1024;
+// Downloads leave this much of the disk free, for the log, the settings and other programs.
+constexpr qint64 kKeepFreeBytes = 32 * 1024 * 1024;
 
 // The order file lists at most kCapacity ids and a meta file holds one track record: both are
 // small, so a larger file is damaged or not the cache's.
@@ -139,10 +149,22 @@ bool isRedirect(int status) {
     return status >= 300 && status <= 399;
 }
 
+// Why `bytes` more would not fit on the disk of `folder`; none when they would, or when the disk
+// does not say (the writes tell then).
+std::optional<QString> noRoomFor(const QString &folder, qint64 bytes) {
+    const qint64 available = QStorageInfo(folder).bytesAvailable();
+    if (available < 0 || bytes <= available - kKeepFreeBytes) {
+        return std::nullopt;
+    }
+    return QStringLiteral("no room on the disk for %1 bytes: %2 free").arg(bytes).arg(available);
+}
+
 // How a download ended, as the reply's handlers saw it.
 struct DownloadOutcome {
     std::optional<int> finalStatus; // of the answer after redirects
     std::optional<ApiException::Kind> expired;
+    // The body is longer than the track may be.
+    std::optional<QString> oversized;
     QString writeError;
     qint64 written = 0;
 };
@@ -183,6 +205,30 @@ private:
     QTimer _body;
 };
 
+// Whether the answer announces more than fits on the disk of `folder`, or more than the track may
+// take; the outcome says which.
+bool refusedForItsLength(const QNetworkReply &reply, DownloadOutcome &outcome, const QString &folder,
+                         qint64 maxBytes) {
+    const QVariant announced = reply.header(QNetworkRequest::ContentLengthHeader);
+    if (!announced.isValid()) {
+        return false;
+    }
+    const qint64 length = announced.toLongLong();
+    if (std::optional<QString> noRoom = noRoomFor(folder, length)) {
+        outcome.writeError = *noRoom;
+        return true;
+    }
+    if (length > maxBytes) {
+        outcome.oversized =
+            QStringLiteral(
+                "The download announced %1 bytes, more than the %2 a track of its length may take.")
+                .arg(length)
+                .arg(maxBytes);
+        return true;
+    }
+    return false;
+}
+
 QNetworkRequest presignedDownloadRequest(const QUrl &address) {
     QNetworkRequest request(address);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
@@ -195,6 +241,9 @@ QNetworkRequest presignedDownloadRequest(const QUrl &address) {
 
 void throwIfDownloadFailed(const DownloadOutcome &outcome, const QNetworkReply &reply, const QUrl &address,
                            const QString &file) {
+    if (outcome.oversized) {
+        throw ApiException(ApiException::Kind::BadResponse, *outcome.oversized, "GET", address);
+    }
     if (outcome.expired) {
         throw ApiException(*outcome.expired, QStringLiteral("The download timed out."), "GET", address);
     }
@@ -327,6 +376,15 @@ qint64 TrackDiskCache::minExpectedAudioBytes(const PlayerTrackPayload &track) {
         return std::clamp(seconds * kMinBytesPerSecond, kMinBytesFloor, kMinBytesCeiling);
     }
     return kMinBytesWithoutDuration;
+}
+
+qint64 TrackDiskCache::maxAudioBytes(const PlayerTrackPayload &track) {
+    if (!track.durationSeconds || *track.durationSeconds <= 0) {
+        return kMaxBytesCeiling;
+    }
+    // Clamped before multiplying: an absurd duration must not overflow.
+    const qint64 seconds = std::min(*track.durationSeconds, kMaxBytesCeiling / kMaxBytesPerSecond);
+    return std::min(seconds * kMaxBytesPerSecond + kMaxBytesMargin, kMaxBytesCeiling);
 }
 
 // ---- the order file ----
@@ -678,7 +736,10 @@ QCoro::Task<void> TrackDiskCache::_download(PlayerTrackPayload track) {
 
     std::optional<QString> failure;
     try {
-        co_await _downloadPresignedToFile(track.url, part, _timeouts);
+        if (const std::optional<QString> noRoom = noRoomFor(_dir(), minExpectedAudioBytes(track))) {
+            throw std::runtime_error(noRoom->toStdString());
+        }
+        co_await _downloadPresignedToFile(track.url, part, _timeouts, maxAudioBytes(track));
     } catch (const std::exception &error) {
         failure = QString::fromUtf8(error.what());
     }
@@ -728,7 +789,7 @@ QCoro::Task<void> TrackDiskCache::_download(PlayerTrackPayload track) {
 }
 
 QCoro::Task<void> TrackDiskCache::_downloadPresignedToFile(QString url, QString file,
-                                                           DownloadTimeouts timeouts) {
+                                                           DownloadTimeouts timeouts, qint64 maxBytes) {
     const QUrl address(url, QUrl::StrictMode);
     if (!address.isValid() || address.scheme().isEmpty() || address.host().isEmpty()) {
         throw AudioUrlFormatError(QStringLiteral("Invalid audio URL"), url);
@@ -762,6 +823,10 @@ QCoro::Task<void> TrackDiskCache::_downloadPresignedToFile(QString url, QString 
                                    .arg(reply->url().host(), formatHeaders(reply->rawHeaderPairs())));
             return;
         }
+        if (refusedForItsLength(*reply, outcome, QFileInfo(file).absolutePath(), maxBytes)) {
+            reply->abort();
+            return;
+        }
         // New and private; never an older file or a link that something else left in its place.
         if (!output.open(QIODevice::WriteOnly | QIODevice::NewOnly, kPrivateFile)) {
             outcome.writeError = output.errorString();
@@ -777,6 +842,15 @@ QCoro::Task<void> TrackDiskCache::_downloadPresignedToFile(QString url, QString 
         const QByteArray chunk = reply->readAll();
         if (!output.isOpen() || !outcome.writeError.isEmpty()) {
             return; // an answer that is not the audio, or a failed file: discarded
+        }
+        if (outcome.written + chunk.size() > maxBytes) {
+            outcome.oversized =
+                QStringLiteral(
+                    "The download passed the %1 bytes a track of its length may take (%2 written).")
+                    .arg(maxBytes)
+                    .arg(outcome.written);
+            reply->abort();
+            return;
         }
         if (output.write(chunk) != chunk.size()) {
             outcome.writeError = output.errorString();

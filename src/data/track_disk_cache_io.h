@@ -80,6 +80,9 @@ public:
 
     static QString cacheFileSuffixFromUrl(const QString &url);
     static qint64 minExpectedAudioBytes(const PlayerTrackPayload &track);
+    // The most a download of the track may write: its duration at a bitrate no stored format
+    // reaches, plus room for tags and a picture, within an absolute ceiling.
+    static qint64 maxAudioBytes(const PlayerTrackPayload &track);
 
     // The folder, or an empty text before ensureInitialized.
     QString directory() const { return _folder.value_or(QString()); }
@@ -118,7 +121,9 @@ private:
 
     QCoro::Task<void> _runDownload(PlayerTrackPayload track, std::shared_ptr<Download> download);
     QCoro::Task<void> _download(PlayerTrackPayload track);
-    static QCoro::Task<void> _downloadPresignedToFile(QString url, QString file, DownloadTimeouts timeouts);
+    // Writes at most `maxBytes`; a longer body fails the download.
+    static QCoro::Task<void> _downloadPresignedToFile(QString url, QString file, DownloadTimeouts timeouts,
+                                                      qint64 maxBytes);
 
     DownloadTimeouts _timeouts;
     std::optional<QString> _folder;

@@ -13,11 +13,16 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QStorageInfo>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <atomic>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <thread>
 
@@ -108,6 +113,66 @@ bool returnsWithoutWaitingOn(const QString &fifo, const std::function<void()> &c
     watchdog.join();
     return !letGo;
 }
+
+// An audio host gone wrong: every GET gets 200 and a body without end, announcing a length or
+// not. It counts what it sent. The end it has after 256 MiB keeps a client without a cap from
+// filling the test machine's disk.
+class EndlessAudioServer {
+public:
+    explicit EndlessAudioServer(qint64 announcedLength)
+        : _announcedLength(announcedLength) {
+        _server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&_server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket *socket = _server.nextPendingConnection()) {
+                serve(socket);
+            }
+        });
+    }
+
+    QString url(const QString &path) const {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(_server.serverPort()).arg(path);
+    }
+    qint64 sent() const { return _sent; }
+
+private:
+    static constexpr qint64 kChunkBytes = 64 * 1024;
+    static constexpr qint64 kMostBytes = 256 * 1024 * 1024;
+
+    void serve(QTcpSocket *socket) {
+        auto request = std::make_shared<QByteArray>();
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, request] {
+            const bool started = request->contains("\r\n\r\n");
+            *request += socket->readAll();
+            if (started || !request->contains("\r\n\r\n")) {
+                return;
+            }
+            QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: audio/mpeg\r\nConnection: close\r\n";
+            if (_announcedLength >= 0) {
+                head += "Content-Length: " + QByteArray::number(_announcedLength) + "\r\n";
+            }
+            socket->write(head + "\r\n");
+            feed(socket);
+        });
+        QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [this, socket] { feed(socket); });
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    }
+
+    void feed(QTcpSocket *socket) {
+        while (socket->state() == QAbstractSocket::ConnectedState &&
+               socket->bytesToWrite() < 4 * kChunkBytes) {
+            if (_sent >= kMostBytes) {
+                socket->disconnectFromHost();
+                return;
+            }
+            socket->write(QByteArray(kChunkBytes, 'e'));
+            _sent += kChunkBytes;
+        }
+    }
+
+    qint64 _announcedLength;
+    QTcpServer _server;
+    qint64 _sent = 0;
+};
 
 } // namespace
 
@@ -704,6 +769,74 @@ private slots:
         // A complete track is not downloaded again.
         runTask(_cache->prefetch(record));
         QCOMPARE(_server->requestsTo(QStringLiteral("/audio/1.mp3")).size(), 1);
+    }
+
+    void maximumSizes_data() {
+        QTest::addColumn<qint64>("duration"); // -1: none
+        QTest::addColumn<qint64>("maximum");
+        QTest::newRow("5 s") << qint64(5) << qint64(5 * 576000 + 8 * 1024 * 1024);
+        QTest::newRow("no duration: the ceiling") << qint64(-1) << qint64(1024) * 1024 * 1024;
+        QTest::newRow("an absurd duration: the ceiling, no overflow")
+            << std::numeric_limits<qint64>::max() << qint64(1024) * 1024 * 1024;
+    }
+
+    void maximumSizes() {
+        QFETCH(qint64, duration);
+        QFETCH(qint64, maximum);
+        const auto seconds = duration < 0 ? std::nullopt : std::optional(duration);
+        QCOMPARE(TrackDiskCache::maxAudioBytes(track(1, "https://cdn/a.mp3", seconds)), maximum);
+    }
+
+    // A host that sends more than a track of its length can take: the download ends at the track's
+    // cap, or at once when the length announced is over it or over the free disk space, and
+    // leaves nothing behind.
+    void anOversizedDownloadEndsAtItsCap_data() {
+        QTest::addColumn<QString>("announced");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("endless, no length announced") << "none"
+                                                      << "passed the 11268608 bytes";
+        QTest::newRow("a length over the cap") << "over the cap"
+                                               << "announced 11268609 bytes";
+        QTest::newRow("a length over the free disk space") << "over the free space"
+                                                           << "no room on the disk";
+    }
+
+    void anOversizedDownloadEndsAtItsCap() {
+        QFETCH(QString, announced);
+        QFETCH(QString, logged);
+        runTask(_cache->ensureInitialized());
+        const PlayerTrackPayload record = track(1, QString(), 5);
+        const qint64 cap = TrackDiskCache::maxAudioBytes(record);
+        qint64 length = -1;
+        if (announced == QStringLiteral("over the cap")) {
+            length = cap + 1;
+        } else if (announced == QStringLiteral("over the free space")) {
+            length = QStorageInfo(cacheFolder()).bytesAvailable() + 1;
+        }
+        EndlessAudioServer host(length);
+        PlayerTrackPayload endless = record;
+        endless.url = host.url(QStringLiteral("/audio/1.mp3"));
+        qint64 mostOnDisk = 0;
+        QTimer sampler;
+        QObject::connect(&sampler, &QTimer::timeout, [&] {
+            mostOnDisk = std::max(mostOnDisk, QFileInfo(pathOf(QStringLiteral("1.part"))).size());
+        });
+        sampler.start(5);
+
+        runTask(_cache->prefetch(endless), 15s);
+        sampler.stop();
+        qInfo("the host sent %lld bytes; at most %lld were on the disk; the cap is %lld", host.sent(),
+              mostOnDisk, cap);
+
+        QVERIFY2(
+            mostOnDisk <= cap,
+            qPrintable(QStringLiteral("%1 bytes on the disk, over the cap of %2").arg(mostOnDisk).arg(cap)));
+        QVERIFY2(_log->contains(QStringLiteral("💾 ❌ cache download failed · id=1 · ")) &&
+                     _log->contains(logged),
+                 qPrintable(logged));
+        QVERIFY(filesOf(1).isEmpty());
+        QVERIFY(!order().contains(1));
+        QCOMPARE(runTask(_cache->audioPathIfReady(1)), std::nullopt);
     }
 
     // A server that takes longer than the download may wait ends the download; nothing is kept.
