@@ -90,7 +90,8 @@ int main(int argc, char **argv) {
         QObject::connect(&sampler, &QTimer::timeout, [&] { peak = std::max<qint64>(peak, residentKb()); });
         sampler.start(10);
         clock.restart();
-        runTask(cache.prefetch(track), std::chrono::minutes(10));
+        // The file server is plain http, as an API served over http would be.
+        runTask(cache.prefetch(track, MediaUrlPolicy{.httpAllowed = true}), std::chrono::minutes(10));
         const double seconds = clock.nsecsElapsed() / 1e9;
         sampler.stop();
         peak = std::max<qint64>(peak, residentKb());

@@ -6,6 +6,7 @@
 // changes (the floor) and after 500 more (measured). Targets: growth under 10 MB, no more open
 // files. A failure of the audio ends the run: the change it brings is neither a skip nor an end.
 
+#include "data/http_client.h"
 #include "player_bench.h"
 #include "player_screen_state.h"
 #include "presentation/audio/playback_coordinator.h"
@@ -61,6 +62,9 @@ int main(int argc, char *argv[]) {
     const int port = files.readLine().trimmed().toInt();
 
     FakePlayerRepository repository;
+    // The file server is plain http, as the audio of an API served over http may be.
+    HttpClient api(HttpClientOptions{QStringLiteral("http://127.0.0.1:%1/api").arg(port)});
+    repository.http = &api;
     PlaylistPayload playlist;
     playlist.id = 1;
     playlist.mode = QStringLiteral("manual");

@@ -284,6 +284,28 @@ AudioUrlFormatError::AudioUrlFormatError(const QString &message, QString source)
     : std::runtime_error((message + QStringLiteral(": ") + withoutQuery(source)).toStdString())
     , _source(std::move(source)) {}
 
+MediaUrlPolicy MediaUrlPolicy::forApi(const QUrl &apiBase) {
+    return MediaUrlPolicy{apiBase.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0};
+}
+
+QUrl MediaUrlPolicy::checked(const QString &url) const {
+    const QUrl address(url, QUrl::StrictMode);
+    if (!address.isValid() || address.scheme().isEmpty()) {
+        throw AudioUrlFormatError(QStringLiteral("Invalid audio URL"), url);
+    }
+    // QUrl gives the scheme in lower case.
+    if (address.scheme() != QLatin1String("https") &&
+        !(httpAllowed && address.scheme() == QLatin1String("http"))) {
+        throw AudioUrlFormatError(httpAllowed ? QStringLiteral("Audio URL refused, not https or http")
+                                              : QStringLiteral("Audio URL refused, not https"),
+                                  url);
+    }
+    if (address.host().isEmpty()) {
+        throw AudioUrlFormatError(QStringLiteral("Invalid audio URL"), url);
+    }
+    return address;
+}
+
 // One running download, shared by every prefetch of the same track.
 struct TrackDiskCache::Download : QObject {
     Q_OBJECT
@@ -686,7 +708,7 @@ QCoro::Task<void> TrackDiskCache::recordPlaybackHit(qint64 id) {
 
 // ---- downloads ----
 
-QCoro::Task<void> TrackDiskCache::prefetch(PlayerTrackPayload track) {
+QCoro::Task<void> TrackDiskCache::prefetch(PlayerTrackPayload track, MediaUrlPolicy policy) {
     _initialize();
     const qint64 id = track.id;
     if (_isComplete(id)) {
@@ -696,7 +718,7 @@ QCoro::Task<void> TrackDiskCache::prefetch(PlayerTrackPayload track) {
     if (!download) {
         download = std::make_shared<Download>();
         _inFlight.insert(id, download);
-        _runDownload(std::move(track), download);
+        _runDownload(std::move(track), policy, download);
     }
     if (!download->isOver) {
         QPointer guard(this);
@@ -714,9 +736,10 @@ QCoro::Task<void> TrackDiskCache::prefetch(PlayerTrackPayload track) {
 }
 
 // Runs one download to its end and tells every waiting prefetch; nothing escapes unobserved.
-QCoro::Task<void> TrackDiskCache::_runDownload(PlayerTrackPayload track, std::shared_ptr<Download> download) {
+QCoro::Task<void> TrackDiskCache::_runDownload(PlayerTrackPayload track, MediaUrlPolicy policy,
+                                               std::shared_ptr<Download> download) {
     try {
-        co_await _download(std::move(track));
+        co_await _download(std::move(track), policy);
     } catch (...) {
         download->error = std::current_exception();
     }
@@ -724,7 +747,7 @@ QCoro::Task<void> TrackDiskCache::_runDownload(PlayerTrackPayload track, std::sh
     emit download->ended();
 }
 
-QCoro::Task<void> TrackDiskCache::_download(PlayerTrackPayload track) {
+QCoro::Task<void> TrackDiskCache::_download(PlayerTrackPayload track, MediaUrlPolicy policy) {
     QPointer guard(this);
     const qint64 id = track.id;
     if (_isComplete(id)) {
@@ -736,10 +759,11 @@ QCoro::Task<void> TrackDiskCache::_download(PlayerTrackPayload track) {
 
     std::optional<QString> failure;
     try {
+        const QUrl address = policy.checked(track.url);
         if (const std::optional<QString> noRoom = noRoomFor(_dir(), minExpectedAudioBytes(track))) {
             throw std::runtime_error(noRoom->toStdString());
         }
-        co_await _downloadPresignedToFile(track.url, part, _timeouts, maxAudioBytes(track));
+        co_await _downloadPresignedToFile(address, part, _timeouts, maxAudioBytes(track));
     } catch (const std::exception &error) {
         failure = QString::fromUtf8(error.what());
     }
@@ -788,13 +812,8 @@ QCoro::Task<void> TrackDiskCache::_download(PlayerTrackPayload track) {
     _touchLru(id);
 }
 
-QCoro::Task<void> TrackDiskCache::_downloadPresignedToFile(QString url, QString file,
+QCoro::Task<void> TrackDiskCache::_downloadPresignedToFile(QUrl address, QString file,
                                                            DownloadTimeouts timeouts, qint64 maxBytes) {
-    const QUrl address(url, QUrl::StrictMode);
-    if (!address.isValid() || address.scheme().isEmpty() || address.host().isEmpty()) {
-        throw AudioUrlFormatError(QStringLiteral("Invalid audio URL"), url);
-    }
-
     // A client of its own: no API base, no token, no API headers.
     QNetworkAccessManager network;
     std::unique_ptr<QNetworkReply> reply(network.get(presignedDownloadRequest(address)));

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QUrl>
 
 #include <chrono>
 #include <memory>
@@ -26,6 +27,17 @@ public:
 
 private:
     QString _source;
+};
+
+// Where media, streamed or downloaded, may come from: https from a named host, or http as well
+// when the API itself is served over http.
+struct MediaUrlPolicy {
+    bool httpAllowed = false;
+
+    // The policy for the media of the API at `apiBase`.
+    static MediaUrlPolicy forApi(const QUrl &apiBase);
+    // The address parsed, when media may come from it; fails with AudioUrlFormatError otherwise.
+    QUrl checked(const QString &url) const;
 };
 
 // Upper bounds of one download: to connect, to the first answer, and for the whole body.
@@ -76,7 +88,7 @@ public:
     QCoro::Task<void> purgeTrack(qint64 id);
     // Completes when the track is complete in the cache or its download has ended. Two calls for
     // the same track share one download.
-    QCoro::Task<void> prefetch(PlayerTrackPayload track);
+    QCoro::Task<void> prefetch(PlayerTrackPayload track, MediaUrlPolicy policy);
 
     static QString cacheFileSuffixFromUrl(const QString &url);
     static qint64 minExpectedAudioBytes(const PlayerTrackPayload &track);
@@ -119,10 +131,11 @@ private:
     std::optional<QString> _findAudioFileSync(qint64 id) const;
     bool _isCompleteSync(qint64 id) const;
 
-    QCoro::Task<void> _runDownload(PlayerTrackPayload track, std::shared_ptr<Download> download);
-    QCoro::Task<void> _download(PlayerTrackPayload track);
+    QCoro::Task<void> _runDownload(PlayerTrackPayload track, MediaUrlPolicy policy,
+                                   std::shared_ptr<Download> download);
+    QCoro::Task<void> _download(PlayerTrackPayload track, MediaUrlPolicy policy);
     // Writes at most `maxBytes`; a longer body fails the download.
-    static QCoro::Task<void> _downloadPresignedToFile(QString url, QString file, DownloadTimeouts timeouts,
+    static QCoro::Task<void> _downloadPresignedToFile(QUrl address, QString file, DownloadTimeouts timeouts,
                                                       qint64 maxBytes);
 
     DownloadTimeouts _timeouts;

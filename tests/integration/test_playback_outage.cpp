@@ -101,7 +101,7 @@ private slots:
 
         runTask(coordinator.bootstrap());
         for (const PlayerTrackPayload &record : tracks) {
-            runTask(coordinator.diskCache().prefetch(record));
+            runTask(coordinator.diskCache().prefetch(record, MediaUrlPolicy::forApi(QUrl(server->origin()))));
         }
         runTask(coordinator.prepareQueue());
         QVERIFY(coordinator.localFilePath());

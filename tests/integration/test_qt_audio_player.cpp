@@ -1,6 +1,7 @@
 // The real audio player (Qt Multimedia on GStreamer, into a PulseAudio null sink), alone and
 // driven by the coordinator.
 
+#include "data/http_client.h"
 #include "presentation/audio/playback_coordinator.h"
 #include "presentation/audio/qt_audio_player.h"
 #include "support/captured_log.h"
@@ -47,6 +48,11 @@ class TestQtAudioPlayer : public QObject {
         reply.contentType = path.endsWith(QStringLiteral(".wav")) ? "audio/wav" : "audio/mpeg";
         _server->on("GET", path, reply);
         return _server->origin() + path;
+    }
+
+    // The API the loopback server stands for is plain http, so its media may be too.
+    std::unique_ptr<HttpClient> loopbackApi() const {
+        return std::make_unique<HttpClient>(HttpClientOptions{_server->origin() + QStringLiteral("/api")});
     }
 
     void waitForState(ProcessingState state, int timeoutMs = 8000) {
@@ -224,6 +230,8 @@ private slots:
 
     void theCoordinatorAdvancesByItselfToThePrefetchedFile() {
         FakePlayerRepository repository;
+        const std::unique_ptr<HttpClient> api = loopbackApi();
+        repository.http = api.get();
         const PlayerTrackPayload first =
             track(1, serveAudio(QStringLiteral("/audio/1.wav"), audio_fixtures::sineWav(1s)), 1);
         const PlayerTrackPayload second =
@@ -251,12 +259,15 @@ private slots:
 
     void aDamagedCachedFileFallsBackToTheStream() {
         FakePlayerRepository repository;
+        const std::unique_ptr<HttpClient> api = loopbackApi();
+        repository.http = api.get();
         const PlayerTrackPayload record =
             track(5, serveAudio(QStringLiteral("/audio/5.wav"), audio_fixtures::sineWav(1s)), 1);
         repository.nextTracks = {record};
         PlaybackCoordinator coordinator(&repository, _player.get(), {}, {});
         runTask(coordinator.bootstrap());
-        const QString damaged = audio_fixtures::cacheCompleteTrack(coordinator.diskCache(), record, QByteArray(70000, 'x'));
+        const QString damaged =
+            audio_fixtures::cacheCompleteTrack(coordinator.diskCache(), record, QByteArray(70000, 'x'));
 
         runTask(coordinator.prepareQueue());
 

@@ -134,7 +134,7 @@ PlayerUiHarness::PlayerUiHarness()
         PlayerTrackPayload track;
         track.id = row.id;
         track.title = row.title;
-        track.url = QStringLiteral("http://127.0.0.1:9/audio/%1.mp3").arg(row.id);
+        track.url = QStringLiteral("https://127.0.0.1:9/audio/%1.mp3").arg(row.id);
         track.durationSeconds = row.durationSeconds;
         repository.tracksById.insert(row.id, track);
     }

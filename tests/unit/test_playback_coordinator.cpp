@@ -1,4 +1,5 @@
 #include "core/task_timeout.h"
+#include "data/http_client.h"
 #include "data/player_playing_store.h"
 #include "data/player_volume_store.h"
 #include "presentation/audio/playback_coordinator.h"
@@ -28,7 +29,7 @@ namespace {
 
 // Addresses that refuse at once, so prefetch downloads end quickly.
 QString unreachableUrl(qint64 id) {
-    return QStringLiteral("http://127.0.0.1:9/audio/%1.mp3").arg(id);
+    return QStringLiteral("https://127.0.0.1:9/audio/%1.mp3").arg(id);
 }
 
 PlayerTrackPayload remoteTrack(qint64 id) {
@@ -64,6 +65,7 @@ class TestPlaybackCoordinator : public QObject {
     std::unique_ptr<QTemporaryDir> _dataHome;
     std::unique_ptr<FakeAudioPlayer> _player;
     std::unique_ptr<FakePlayerRepository> _repository;
+    std::unique_ptr<HttpClient> _api;
     std::unique_ptr<PlaybackCoordinator> _coordinator;
     std::unique_ptr<CapturedLog> _log;
     int _changes = 0;
@@ -73,6 +75,12 @@ class TestPlaybackCoordinator : public QObject {
         _coordinator = std::make_unique<PlaybackCoordinator>(
             _repository.get(), _player.get(), [this] { ++_changes; }, [this] { ++_venueSnapshots; },
             timeouts);
+    }
+
+    // The API the repository stands for is at `origin`: over plain http, its media may be too.
+    void useApiAt(const QString &origin) {
+        _api = std::make_unique<HttpClient>(HttpClientOptions{origin + QStringLiteral("/api")});
+        _repository->http = _api.get();
     }
 
     // Boots and loads the first of `nextTracks`, paused.
@@ -131,6 +139,7 @@ private slots:
     void cleanup() {
         _coordinator.reset();
         _repository.reset();
+        _api.reset();
         _player.reset();
         _log.reset();
         _dataHome.reset();
@@ -968,7 +977,8 @@ private slots:
         QTest::qWait(600);
 
         QTRY_COMPARE(_coordinator->currentTrackId(), expected);
-        QCOMPARE(_log->contains(QStringLiteral("🎵 ⚠️ the audio waits for data · 300 ms · move on")), expected == 2);
+        QCOMPARE(_log->contains(QStringLiteral("🎵 ⚠️ the audio waits for data · 300 ms · move on")),
+                 expected == 2);
         if (expected == 2) {
             QTRY_VERIFY(_player->playing());
         }
@@ -1058,17 +1068,81 @@ private slots:
         startPlaying();
         _player->loadOutcome = [](const AudioSource &source) {
             return source.tag == QStringLiteral("track-2") ? FakeAudioPlayer::Load::Fail
-                                                          : FakeAudioPlayer::Load::Ready;
+                                                           : FakeAudioPlayer::Load::Ready;
         };
 
         QVERIFY_THROWS_EXCEPTION(AudioPlayerException, runTask(_coordinator->skipToNext()));
 
-        QVERIFY(_log->contains(
-            QStringLiteral("🎵 ⚠️ #2 cannot play · Could not open the source. · a cached track instead")));
+        QVERIFY(_log->contains(QStringLiteral(
+            "🎵 ⚠️ #2 cannot play · Could not open the source. · a cached track instead")));
         QCOMPARE(_coordinator->currentTrackId(), 5);
         QVERIFY(_player->loads.last().uri.isLocalFile());
         QVERIFY(_player->playing());
         QCOMPARE(_coordinator->busyDepth(), 0);
+    }
+
+    // A track is streamed and downloaded only from https (or http when the API is http) with a
+    // host. One the policy refuses is skipped like one that cannot play: a cached track plays.
+    void aTrackFromAnAddressOutsideThePolicyGivesWayToACachedOne_data() {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("api");
+        QTest::addColumn<QString>("refusal"); // empty: it plays
+        const QString outsideFile =
+            QUrl::fromLocalFile(QDir::temp().filePath(QStringLiteral("outside.mp3"))).toString();
+        QTest::newRow("a local file") << outsideFile << "https://127.0.0.1:9"
+                                      << "Audio URL refused, not https: " + outsideFile;
+        QTest::newRow("another scheme") << "ftp://cdn.example/2.mp3?sig=s"
+                                        << "https://127.0.0.1:9"
+                                        << "Audio URL refused, not https: ftp://cdn.example/2.mp3";
+        QTest::newRow("http under an https API") << "http://127.0.0.1:9/2.mp3"
+                                                 << "https://127.0.0.1:9"
+                                                 << "Audio URL refused, not https: http://127.0.0.1:9/2.mp3";
+        QTest::newRow("no host") << "https:///2.mp3"
+                                 << "https://127.0.0.1:9"
+                                 << "Invalid audio URL: https:///2.mp3";
+        QTest::newRow("http under an http API") << "http://127.0.0.1:9/2.mp3"
+                                                << "http://127.0.0.1:9"
+                                                << "";
+    }
+
+    void aTrackFromAnAddressOutsideThePolicyGivesWayToACachedOne() {
+        QFETCH(QString, url);
+        QFETCH(QString, api);
+        QFETCH(QString, refusal);
+        useApiAt(api);
+        _repository->nextTracks = {remoteTrack(1)};
+        _repository->nextAfterStart = [url](qint64 started) {
+            return started == 1 ? std::optional(track(2, url)) : std::nullopt;
+        };
+        bootAndPrepare();
+        cacheTrack(remoteTrack(5));
+        startPlaying();
+        QTRY_VERIFY(_log->contains(QStringLiteral("cache download failed · id=2 · ")));
+
+        bool refused = false;
+        try {
+            runTask(_coordinator->skipToNext());
+        } catch (const AudioUrlFormatError &) {
+            refused = true;
+        }
+
+        QCOMPARE(refused, !refusal.isEmpty());
+        QVERIFY(!_log->contains(QStringLiteral("sig=s")));
+        if (refused) {
+            QVERIFY2(_log->contains(QStringLiteral("🎵 ❌ setAudioSource failed · #2 · ") + refusal),
+                     qPrintable(refusal));
+            QVERIFY2(_log->contains(QStringLiteral("💾 ❌ cache download failed · id=2 · ") + refusal),
+                     qPrintable(refusal));
+            QCOMPARE(_player->lastTag(), QStringLiteral("track-5"));
+            QCOMPARE(_coordinator->currentTrackId(), 5);
+            QVERIFY(_player->playing());
+        } else {
+            QCOMPARE(_player->loads.last().uri, QUrl(url));
+            QCOMPARE(_coordinator->currentTrackId(), 2);
+        }
+        for (const AudioSource &load : std::as_const(_player->loads)) {
+            QVERIFY2(load.tag != QStringLiteral("track-2") || !refused, qPrintable(load.uri.toString()));
+        }
     }
 
     // Fixed: only three cached tracks were tried, at random, so a cache in which most downloads
@@ -1083,7 +1157,7 @@ private slots:
         startPlaying();
         _player->loadOutcome = [](const AudioSource &source) {
             return source.tag == QStringLiteral("track-29") ? FakeAudioPlayer::Load::Ready
-                                                           : FakeAudioPlayer::Load::Fail;
+                                                            : FakeAudioPlayer::Load::Fail;
         };
 
         QVERIFY_THROWS_EXCEPTION(AudioPlayerException, runTask(_coordinator->skipToNext()));
@@ -1104,10 +1178,13 @@ private slots:
         QTest::newRow("a skip, another track cached: still the stream") << true << true << false << qint64(2);
         QTest::newRow("a track end: the stream") << false << false << false << qint64(2);
         // The download had the whole track's time: storage that slow cannot stream it either.
-        QTest::newRow("a track end, another track cached: the cached one") << false << true << false << qint64(5);
+        QTest::newRow("a track end, another track cached: the cached one")
+            << false << true << false << qint64(5);
         // Fixed: with nothing else cached, the slow stream left the venue silent for many seconds.
-        QTest::newRow("a track end, only the ended track cached: it again") << false << false << true << qint64(1);
-        QTest::newRow("a track end, the ended and another cached: the other") << false << true << true << qint64(5);
+        QTest::newRow("a track end, only the ended track cached: it again")
+            << false << false << true << qint64(1);
+        QTest::newRow("a track end, the ended and another cached: the other")
+            << false << true << true << qint64(5);
     }
 
     void theNextTrackNeverWaitsForItsDownload() {
@@ -1121,6 +1198,7 @@ private slots:
         slow.contentType = "audio/mpeg";
         slow.delayMs = 20000;
         storage.on("GET", QStringLiteral("/audio/2.mp3"), slow);
+        useApiAt(storage.origin());
         const PlayerTrackPayload next = track(2, storage.origin() + QStringLiteral("/audio/2.mp3"));
         _repository->nextTracks = {remoteTrack(1)};
         _repository->nextAfterStart = [next](qint64 started) {
@@ -1213,6 +1291,7 @@ private slots:
     // tracks, one download at a time.
     void theCacheFillsWithThePlaylistWhilePlaying() {
         LoopbackHttpServer storage;
+        useApiAt(storage.origin());
         InitResponse init = initWithPlaylist({1, 2, 3, 4, 5, 6});
         init.playlist->tracks[4].isDisabled = true;
         init.playlist->tracks[5].isReady = false;
@@ -1234,11 +1313,14 @@ private slots:
             _repository->tracksById.insert(id, track(id, storage.origin() + path));
         }
         _repository->nextTracks = {_repository->tracksById.value(1)};
-        _repository->nextAfterStart = [this](qint64 started) { return _repository->tracksById.value(started + 1); };
+        _repository->nextAfterStart = [this](qint64 started) {
+            return _repository->tracksById.value(started + 1);
+        };
         bootAndPrepare();
         startPlaying();
 
-        QTRY_VERIFY_WITH_TIMEOUT(runTask(_coordinator->diskCache().missingTracks({1, 2, 3, 4})).isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(runTask(_coordinator->diskCache().missingTracks({1, 2, 3, 4})).isEmpty(),
+                                 10000);
         QTest::qWait(100);
         for (qint64 id : {5, 6}) {
             QVERIFY(storage.requestsTo(QStringLiteral("/audio/%1.mp3").arg(id)).isEmpty());
@@ -1246,7 +1328,8 @@ private slots:
         }
         QCOMPARE(arrivals.size(), 4);
         for (qsizetype i = 1; i < arrivals.size(); ++i) {
-            QVERIFY2(arrivals[i] - arrivals[i - 1] >= 190, qPrintable(QStringLiteral("%1 ms apart").arg(arrivals[i] - arrivals[i - 1])));
+            QVERIFY2(arrivals[i] - arrivals[i - 1] >= 190,
+                     qPrintable(QStringLiteral("%1 ms apart").arg(arrivals[i] - arrivals[i - 1])));
         }
     }
 
@@ -1360,7 +1443,8 @@ private slots:
         _repository->tracksById.insert(77, remoteTrack(77));
         bootAndPrepare();
         startPlaying();
-        const QString held = change == "skip_next" ? QStringLiteral("nextTrack") : QStringLiteral("trackPlayback");
+        const QString held =
+            change == "skip_next" ? QStringLiteral("nextTrack") : QStringLiteral("trackPlayback");
         _repository->held.insert(held);
         QJsonObject first{{"id", 1}, {"type", change}};
         if (change == "play_track") {

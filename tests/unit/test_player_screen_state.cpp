@@ -32,7 +32,7 @@ namespace {
 const QString kChannel = QStringLiteral("private-locations.7.player-commands");
 
 PlayerTrackPayload remoteTrack(qint64 id) {
-    return track(id, QStringLiteral("http://127.0.0.1:9/audio/%1.mp3").arg(id), 200,
+    return track(id, QStringLiteral("https://127.0.0.1:9/audio/%1.mp3").arg(id), 200,
                  QStringLiteral("Track %1").arg(id));
 }
 

@@ -45,7 +45,7 @@ struct LoadedTrack {
 
     explicit LoadedTrack(std::optional<qint64> durationSeconds) {
         repository.nextTracks = {
-            audio_fixtures::track(1, QStringLiteral("http://127.0.0.1:9/1.mp3"), durationSeconds)};
+            audio_fixtures::track(1, QStringLiteral("https://127.0.0.1:9/1.mp3"), durationSeconds)};
         runTask(coordinator.bootstrap());
         runTask(coordinator.prepareQueue());
     }
@@ -217,8 +217,8 @@ private slots:
         FakePlayerRepository repository;
         FakeAudioPlayer audio;
         PlaybackCoordinator coordinator(&repository, &audio, {}, {}, PlaybackTimeouts{.sourceSet = 50ms, .decoderReady = 50ms, .download = {}});
-        repository.nextTracks = {audio_fixtures::track(1, QStringLiteral("http://127.0.0.1:9/1.mp3")),
-                                 audio_fixtures::track(2, QStringLiteral("http://127.0.0.1:9/2.mp3"))};
+        repository.nextTracks = {audio_fixtures::track(1, QStringLiteral("https://127.0.0.1:9/1.mp3")),
+                                 audio_fixtures::track(2, QStringLiteral("https://127.0.0.1:9/2.mp3"))};
         runTask(coordinator.bootstrap());
         runTask(coordinator.prepareQueue());
         audio.loadOutcome = [](const AudioSource &) { return FakeAudioPlayer::Load::Hang; };

@@ -39,6 +39,9 @@ namespace {
 
 constexpr int kWriterTracks = 20;
 
+// The loopback servers stand for the storage of an API served over http.
+const MediaUrlPolicy kHttpApi{.httpAllowed = true};
+
 QByteArray audioBody(int size) {
     QByteArray body(size, '\0');
     for (int i = 0; i < size; ++i) {
@@ -303,7 +306,7 @@ private slots:
         PlayerTrackPayload record = track(42, audioUrl(QStringLiteral("/audio/42.mp3?X-Amz-Signature=s")));
         record.author = QStringLiteral("Ann");
 
-        runTask(_cache->prefetch(record));
+        runTask(_cache->prefetch(record, kHttpApi));
 
         QFile audio(pathOf(QStringLiteral("42.mp3")));
         QVERIFY(audio.open(QIODevice::ReadOnly));
@@ -404,7 +407,7 @@ private slots:
         const bool returned = returnsWithoutWaitingOn(pathOf(name), [&] {
             runTask(_cache->ensureInitialized());
             runTask(_cache->recordPlaybackHit(5));
-            runTask(_cache->prefetch(track(42, audioUrl(QStringLiteral("/audio/42.mp3")))));
+            runTask(_cache->prefetch(track(42, audioUrl(QStringLiteral("/audio/42.mp3"))), kHttpApi));
         });
 
         QVERIFY2(returned, "the cache waited on a FIFO");
@@ -437,7 +440,7 @@ private slots:
         serveAudio(QStringLiteral("/audio/42.mp3"), audioBody(70000));
 
         runTask(_cache->ensureInitialized());
-        runTask(_cache->prefetch(track(42, audioUrl(QStringLiteral("/audio/42.mp3")))));
+        runTask(_cache->prefetch(track(42, audioUrl(QStringLiteral("/audio/42.mp3"))), kHttpApi));
 
         QCOMPARE(QString::number(modeOf(cacheFolder()), 8), QStringLiteral("700"));
         const QStringList files = QDir(cacheFolder()).entryList(QDir::Files);
@@ -626,7 +629,7 @@ private slots:
         for (qint64 id = 11; id <= 18; ++id) {
             const QString path = QStringLiteral("/audio/%1.mp3").arg(id);
             serveAudio(path, audioBody(70000), static_cast<int>(10 * (id % 4)));
-            running.push_back(_cache->prefetch(track(id, audioUrl(path))));
+            running.push_back(_cache->prefetch(track(id, audioUrl(path)), kHttpApi));
             running.push_back(_cache->recordPlaybackHit(1 + id % 5));
         }
         for (auto &task : running) {
@@ -715,7 +718,7 @@ private slots:
         _server->on("GET", QStringLiteral("/audio/1.mp3"), reply);
         serveRedirectChain(9, audioBody(70000));
 
-        runTask(_cache->prefetch(track(1, url, duration ? std::optional(duration) : std::nullopt)));
+        runTask(_cache->prefetch(track(1, url, duration ? std::optional(duration) : std::nullopt), kHttpApi));
 
         for (const QString &line : logged) {
             QVERIFY2(_log->contains(line), qPrintable(line));
@@ -729,7 +732,7 @@ private slots:
     void redirectsAreFollowedUpToEight() {
         const QByteArray body = audioBody(70000);
         serveRedirectChain(8, body);
-        runTask(_cache->prefetch(track(1, audioUrl(QStringLiteral("/r/8")))));
+        runTask(_cache->prefetch(track(1, audioUrl(QStringLiteral("/r/8"))), kHttpApi));
         QFile audio(pathOf(QStringLiteral("1.mp3")));
         QVERIFY(audio.open(QIODevice::ReadOnly));
         QCOMPARE(audio.readAll(), body);
@@ -748,7 +751,7 @@ private slots:
             return reply;
         });
 
-        runTask(_cache->prefetch(track(1, audioUrl(QStringLiteral("/audio/1.mp3")))));
+        runTask(_cache->prefetch(track(1, audioUrl(QStringLiteral("/audio/1.mp3"))), kHttpApi));
 
         QVERIFY(!staleAtRequest);
         QFile audio(pathOf(QStringLiteral("1.mp3")));
@@ -759,15 +762,15 @@ private slots:
     void twoPrefetchesShareOneDownload() {
         serveAudio(QStringLiteral("/audio/1.mp3"), audioBody(70000), 200);
         const PlayerTrackPayload record = track(1, audioUrl(QStringLiteral("/audio/1.mp3")));
-        QCoro::Task<void> first = _cache->prefetch(record);
-        QCoro::Task<void> second = _cache->prefetch(record);
+        QCoro::Task<void> first = _cache->prefetch(record, kHttpApi);
+        QCoro::Task<void> second = _cache->prefetch(record, kHttpApi);
         runTask(std::move(first));
         QVERIFY(runTask(_cache->audioPathIfReady(1)));
         runTask(std::move(second));
         QCOMPARE(_server->requestsTo(QStringLiteral("/audio/1.mp3")).size(), 1);
 
         // A complete track is not downloaded again.
-        runTask(_cache->prefetch(record));
+        runTask(_cache->prefetch(record, kHttpApi));
         QCOMPARE(_server->requestsTo(QStringLiteral("/audio/1.mp3")).size(), 1);
     }
 
@@ -823,7 +826,7 @@ private slots:
         });
         sampler.start(5);
 
-        runTask(_cache->prefetch(endless), 15s);
+        runTask(_cache->prefetch(endless, kHttpApi), 15s);
         sampler.stop();
         qInfo("the host sent %lld bytes; at most %lld were on the disk; the cap is %lld", host.sent(),
               mostOnDisk, cap);
@@ -844,7 +847,7 @@ private slots:
         _cache = std::make_unique<TrackDiskCache>(DownloadTimeouts{45s, 300ms, 1500s});
         serveAudio(QStringLiteral("/audio/1.mp3"), audioBody(70000), 5000);
         // Ends well before the server would answer.
-        runTask(_cache->prefetch(track(1, audioUrl(QStringLiteral("/audio/1.mp3")))), 4s);
+        runTask(_cache->prefetch(track(1, audioUrl(QStringLiteral("/audio/1.mp3"))), kHttpApi), 4s);
         QVERIFY(_log->contains(QStringLiteral(
             "❌ cache download failed · id=1 · ApiException [receiveTimeout]: The download timed out.")));
         QVERIFY(filesOf(1).isEmpty());

@@ -2,8 +2,8 @@
 
 #include "core/api_exception.h"
 #include "core/app_debug.h"
-#include "core/task_timeout.h"
 #include "core/detached_task.h"
+#include "core/task_timeout.h"
 #include "data/player_playing_store.h"
 #include "data/player_volume_store.h"
 #include "domain/repositories/player_repository.h"
@@ -162,10 +162,11 @@ std::optional<QSet<qint64>> PlaybackCoordinator::_diskRandomAllowedTrackIds() co
     return ids ? std::optional(QSet<qint64>(ids->begin(), ids->end())) : std::nullopt;
 }
 
-QCoro::Task<std::optional<PlayerTrackPayload>> PlaybackCoordinator::_randomCachedTrack(QSet<qint64> excluded) {
+QCoro::Task<std::optional<PlayerTrackPayload>>
+PlaybackCoordinator::_randomCachedTrack(QSet<qint64> excluded) {
     QPointer guard(this);
-    std::optional<PlayerTrackPayload> track =
-        co_await _diskCache.randomCompletePayload(_diskRandomAllowedTrackIds(), excluded, _playedSinceLastAnswer);
+    std::optional<PlayerTrackPayload> track = co_await _diskCache.randomCompletePayload(
+        _diskRandomAllowedTrackIds(), excluded, _playedSinceLastAnswer);
     if (guard && track && _playedSinceLastAnswer.contains(track->id)) {
         // Every cached track has played since the server last answered: a new round.
         _playedSinceLastAnswer.clear();
@@ -503,7 +504,7 @@ QCoro::Task<void> PlaybackCoordinator::_prefetchThenFillCache(std::optional<Play
     QPointer guard(this);
     if (next) {
         try {
-            co_await _diskCache.prefetch(*next);
+            co_await _diskCache.prefetch(*next, _mediaUrlPolicy());
         } catch (...) {
             AppDebug::logPlayer(QStringLiteral("prefetch failed · #%1 · %2")
                                     .arg(next->id)
@@ -563,7 +564,7 @@ QCoro::Task<void> PlaybackCoordinator::_fillCache() {
         }
         AppDebug::logPlayer(QStringLiteral("cache fill · #%1 · %2").arg(track->id).arg(track->title));
         try {
-            co_await _diskCache.prefetch(*track);
+            co_await _diskCache.prefetch(*track, _mediaUrlPolicy());
         } catch (...) {
         }
         if (!guard) {
@@ -831,7 +832,8 @@ void PlaybackCoordinator::_onStalled() {
         _stallTimer.start(); // a load in progress has time-outs of its own
         return;
     }
-    AppDebug::logPlayer(QStringLiteral("⚠️ the audio waits for data · %1 ms · move on").arg(_timeouts.stall.count()));
+    AppDebug::logPlayer(
+        QStringLiteral("⚠️ the audio waits for data · %1 ms · move on").arg(_timeouts.stall.count()));
     _onTrackOver(TrackOver::Failed);
 }
 
@@ -867,7 +869,8 @@ QCoro::Task<void> PlaybackCoordinator::_moveOnSerialized(PendingMoveOn over) {
         co_await _moveOn(play, over.reason == TrackOver::Failed);
     } catch (const std::exception &error) {
         // The server could not be asked and no cached track would play.
-        AppDebug::logPlayer(QStringLiteral("⚠️ nothing to move on to · %1").arg(QString::fromUtf8(error.what())));
+        AppDebug::logPlayer(
+            QStringLiteral("⚠️ nothing to move on to · %1").arg(QString::fromUtf8(error.what())));
     }
     if (!guard) {
         co_return;
@@ -876,8 +879,8 @@ QCoro::Task<void> PlaybackCoordinator::_moveOnSerialized(PendingMoveOn over) {
     // a spoiled file is purged on its failure, and the server or the network may come back.
     if (play && _playIntended && !_audioPlayer->playerState().playing) {
         _moveOnRetryTimer.start();
-        _moveOnRetryTimer.setInterval(std::min<std::chrono::milliseconds>(_moveOnRetryTimer.intervalAsDuration() * 2,
-                                                                          std::chrono::minutes(1)));
+        _moveOnRetryTimer.setInterval(std::min<std::chrono::milliseconds>(
+            _moveOnRetryTimer.intervalAsDuration() * 2, std::chrono::minutes(1)));
     } else {
         _moveOnRetryTimer.setInterval(_timeouts.moveOnRetry);
     }
@@ -900,7 +903,8 @@ QCoro::Task<void> PlaybackCoordinator::_moveOn(bool play, bool cacheFirst) {
             co_return;
         }
         if (cached) {
-            AppDebug::logPlayer(QStringLiteral("⏭️ from the cache · #%1 · %2").arg(cached->id).arg(cached->title));
+            AppDebug::logPlayer(
+                QStringLiteral("⏭️ from the cache · #%1 · %2").arg(cached->id).arg(cached->title));
             if (_currentTrack) {
                 _pushHistory(*_currentTrack);
             }
@@ -965,7 +969,8 @@ QCoro::Task<void> PlaybackCoordinator::_moveOn(bool play, bool cacheFirst) {
             co_return;
         }
         if (cached) {
-            AppDebug::logPlayer(QStringLiteral("⏭️ #%1 still downloads · from the cache meanwhile").arg(candidate->id));
+            AppDebug::logPlayer(
+                QStringLiteral("⏭️ #%1 still downloads · from the cache meanwhile").arg(candidate->id));
             candidate = cached;
         }
     }

@@ -185,6 +185,8 @@ private:
     QCoro::Task<void> _moveOn(bool play, bool cacheFirst);
 
     // Audio sources.
+    // Where the current API lets media come from.
+    MediaUrlPolicy _mediaUrlPolicy() const;
     QCoro::Task<AudioSource> _buildMainSource(PlayerTrackPayload track);
     QCoro::Task<void> _applyAudioSource(PlayerTrackPayload track);
     QCoro::Task<void> _awaitDecoderReadyAfterSourceSet(PlayerTrackPayload track);

@@ -5,6 +5,8 @@
 
 #include "core/detached_task.h"
 #include "core/task_timeout.h"
+#include "data/http_client.h"
+#include "domain/repositories/player_repository.h"
 
 #include <QDeadlineTimer>
 
@@ -14,16 +16,19 @@ namespace {
 
 // Sources are made outside coroutine bodies: GCC 12 destroys a braced temporary, or the operand
 // of a ?:, inside a co_await expression twice.
-AudioSource streamSource(const PlayerTrackPayload &track) {
-    return AudioSource{QUrl(track.url), QStringLiteral("track-%1").arg(track.id)};
+QString tagOf(const PlayerTrackPayload &track) {
+    return QStringLiteral("track-%1").arg(track.id);
 }
 
-AudioSource mainSource(const PlayerTrackPayload &track, const std::optional<QString> &cachedFile) {
-    AudioSource source = streamSource(track);
-    if (cachedFile) {
-        source.uri = QUrl::fromLocalFile(*cachedFile);
-    }
-    return source;
+// Fails with AudioUrlFormatError when the policy refuses the track's address.
+AudioSource streamSource(const PlayerTrackPayload &track, const MediaUrlPolicy &policy) {
+    return AudioSource{policy.checked(track.url), tagOf(track)};
+}
+
+AudioSource mainSource(const PlayerTrackPayload &track, const std::optional<QString> &cachedFile,
+                       const MediaUrlPolicy &policy) {
+    return cachedFile ? AudioSource{QUrl::fromLocalFile(*cachedFile), tagOf(track)}
+                      : streamSource(track, policy);
 }
 
 qint64 wholeSeconds(std::chrono::milliseconds duration) {
@@ -36,13 +41,19 @@ bool isDecoderReady(ProcessingState state) {
 
 } // namespace
 
+MediaUrlPolicy PlaybackCoordinator::_mediaUrlPolicy() const {
+    const HttpClient *api = _repository->broadcastHttp();
+    return MediaUrlPolicy::forApi(api ? QUrl(api->baseUrl()) : QUrl());
+}
+
 QCoro::Task<AudioSource> PlaybackCoordinator::_buildMainSource(PlayerTrackPayload track) {
     QPointer guard(this);
+    const MediaUrlPolicy policy = _mediaUrlPolicy();
     const std::optional<QString> path = co_await _diskCache.audioPathIfReady(track.id);
     if (guard) {
         _localFilePath = path;
     }
-    co_return mainSource(track, path);
+    co_return mainSource(track, path, policy);
 }
 
 QCoro::Task<void> PlaybackCoordinator::_applyAudioSource(PlayerTrackPayload track) {
@@ -51,15 +62,15 @@ QCoro::Task<void> PlaybackCoordinator::_applyAudioSource(PlayerTrackPayload trac
     if (!guard) {
         co_return;
     }
-    const AudioSource source = co_await _buildMainSource(track);
-    if (!guard) {
-        co_return;
-    }
-    const bool fromFile = _localFilePath.has_value();
-
     std::exception_ptr failure;
     bool timedOut = false;
+    bool fromFile = false;
     try {
+        const AudioSource source = co_await _buildMainSource(track);
+        if (!guard) {
+            co_return;
+        }
+        fromFile = _localFilePath.has_value();
         co_await withTimeout(_audioPlayer->setAudioSource(source), _timeouts.sourceSet);
         AppDebug::logPlayer(QStringLiteral("source set · #%1 · %2 · await decoder…")
                                 .arg(track.id)
@@ -102,7 +113,7 @@ QCoro::Task<void> PlaybackCoordinator::_applyAudioSource(PlayerTrackPayload trac
     _localFilePath.reset();
     std::exception_ptr fallbackFailure;
     try {
-        co_await _audioPlayer->setAudioSource(streamSource(track));
+        co_await _audioPlayer->setAudioSource(streamSource(track, _mediaUrlPolicy()));
         co_await _awaitDecoderReadyAfterSourceSet(track);
     } catch (...) {
         fallbackFailure = std::current_exception();
