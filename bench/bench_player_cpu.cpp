@@ -9,6 +9,7 @@
 // Target: ratio at most 1.5.
 // Audio goes to the machine's sound server, or to a private PulseAudio null sink.
 
+#include "data/track_disk_cache_io.h"
 #include "devserver_fixture.h"
 #include "orvanta_app.h"
 #include "player_bench.h"
@@ -64,7 +65,7 @@ double floorCpu(QProcess &floor) {
 double appRun(const AppServerProfile &server, qint64 trackId, const std::function<bool()> &beforeWindows) {
     auto api = std::make_unique<ApiClient>(std::make_unique<MemoryTokenStore>());
     // The engine in-process: the bench runs from its own folder, where no audio module lies.
-    OrvantaApp shell{nullptr, [] { return std::make_unique<QtAudioPlayer>(); }};
+    OrvantaApp shell{nullptr, [] { return std::make_unique<QtAudioPlayer>(resolveStreamAddress); }};
     QQmlApplicationEngine engine;
     shell.attachTo(&engine);
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Orvanta/Main.qml")));

@@ -7,6 +7,7 @@
 // files. A failure of the audio ends the run: the change it brings is neither a skip nor an end.
 
 #include "data/http_client.h"
+#include "data/track_disk_cache_io.h"
 #include "player_bench.h"
 #include "player_screen_state.h"
 #include "presentation/audio/playback_coordinator.h"
@@ -63,7 +64,9 @@ int main(int argc, char *argv[]) {
 
     FakePlayerRepository repository;
     // The file server is plain http, as the audio of an API served over http may be.
-    HttpClient api(HttpClientOptions{QStringLiteral("http://127.0.0.1:%1/api").arg(port)});
+    HttpClientOptions options;
+    options.baseUrl = QStringLiteral("http://127.0.0.1:%1/api").arg(port);
+    HttpClient api(options);
     repository.http = &api;
     PlaylistPayload playlist;
     playlist.id = 1;
@@ -91,7 +94,7 @@ int main(int argc, char *argv[]) {
     PlayerScreenState state(
         &auth, &repository,
         [&audioFailure] {
-            auto player = std::make_unique<QtAudioPlayer>();
+            auto player = std::make_unique<QtAudioPlayer>(resolveStreamAddress);
             QObject::connect(
                 player.get(), &AudioPlayer::errorOccurred, player.get(),
                 [&audioFailure](const AudioPlayerError &error) { audioFailure = error.message; });

@@ -2,6 +2,7 @@
 // the cache, until the audio player reports playing. Floor: a bare QMediaPlayer given the same
 // file (setSource, play on loaded, until playing), measured in the same run.
 
+#include "data/track_disk_cache_io.h"
 #include "presentation/audio/playback_coordinator.h"
 #include "presentation/audio/qt_audio_player.h"
 #include "support/playback/audio_fixtures.h"
@@ -98,7 +99,7 @@ int main(int argc, char **argv) {
 
     // Two complete cached tracks; the coordinator switches between them.
     FakePlayerRepository repository;
-    QtAudioPlayer player;
+    QtAudioPlayer player(resolveStreamAddress);
     PlaybackCoordinator coordinator(&repository, &player, {}, {});
     runTask(coordinator.bootstrap());
     TrackDiskCache &cache = coordinator.diskCache();

@@ -65,6 +65,8 @@ constexpr QFile::Permissions kPrivateFile = QFile::ReadOwner | QFile::WriteOwner
 constexpr QFile::Permissions kPrivateFolder = kPrivateFile | QFile::ExeOwner;
 
 constexpr int kMaxRedirects = 8;
+// Well within the time the player gives a new source.
+constexpr auto kStreamResolveDeadline = 20s;
 constexpr qint64 kReadBufferBytes = 1 << 20;
 const QByteArray kUserAgent = "Orvanta/1.0";
 
@@ -239,6 +241,26 @@ QNetworkRequest presignedDownloadRequest(const QUrl &address) {
     return request;
 }
 
+// A reply that failed on its way: no answer, a refused redirect, a bad certificate. Qt names
+// the address in some of its messages; the presigned query is kept out of them.
+ApiException transportError(const QNetworkReply &reply, const QUrl &address) {
+    QString message = reply.errorString();
+    message.replace(reply.url().toString(), withoutQuery(reply.url().toString()));
+    message.replace(address.toString(), withoutQuery(address.toString()));
+    const auto kind = reply.error() == QNetworkReply::SslHandshakeFailedError
+                          ? ApiException::Kind::BadCertificate
+                          : ApiException::Kind::ConnectionError;
+    return ApiException(kind, message, "GET", address);
+}
+
+[[noreturn]] void throwStreamResolveFailed(const QNetworkReply &reply, const QUrl &address, bool expired) {
+    if (expired) {
+        throw ApiException(ApiException::Kind::ReceiveTimeout,
+                           QStringLiteral("The stream did not answer in time."), "GET", address);
+    }
+    throw transportError(reply, address);
+}
+
 void throwIfDownloadFailed(const DownloadOutcome &outcome, const QNetworkReply &reply, const QUrl &address,
                            const QString &file) {
     if (outcome.oversized) {
@@ -256,14 +278,7 @@ void throwIfDownloadFailed(const DownloadOutcome &outcome, const QNetworkReply &
         throw httpStatusError(*outcome.finalStatus, address, reply.rawHeaderPairs());
     }
     if (reply.error() != QNetworkReply::NoError || !outcome.finalStatus) {
-        // Qt names the address in some of its messages; keep the presigned query out of them.
-        QString message = reply.errorString();
-        message.replace(reply.url().toString(), withoutQuery(reply.url().toString()));
-        message.replace(address.toString(), withoutQuery(address.toString()));
-        const auto kind = reply.error() == QNetworkReply::SslHandshakeFailedError
-                              ? ApiException::Kind::BadCertificate
-                              : ApiException::Kind::ConnectionError;
-        throw ApiException(kind, message, "GET", address);
+        throw transportError(reply, address);
     }
     // Qt ends a body that the connection cut short of its announced length without an error.
     // Only fewer bytes than announced tell: after a followed redirect the header may still be the
@@ -304,6 +319,35 @@ QUrl MediaUrlPolicy::checked(const QString &url) const {
         throw AudioUrlFormatError(QStringLiteral("Invalid audio URL"), url);
     }
     return address;
+}
+
+QCoro::Task<QUrl> resolveStreamAddress(QUrl address) {
+    QNetworkAccessManager network;
+    std::unique_ptr<QNetworkReply> reply(network.get(presignedDownloadRequest(address)));
+    std::optional<QUrl> end;
+    // The first answer that is not a redirect ends the walk; its body is the player's to fetch.
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, [&] {
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!status.isValid() || (isRedirect(status.toInt()) && reply->hasRawHeader("Location"))) {
+            return;
+        }
+        end = reply->url();
+        reply->abort();
+    });
+    bool expired = false;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, [&] {
+        expired = true;
+        reply->abort();
+    });
+    deadline.start(kStreamResolveDeadline);
+    co_await qCoro(reply.get()).waitForFinished();
+    reply->disconnect();
+    if (end) {
+        co_return *end;
+    }
+    throwStreamResolveFailed(*reply, address, expired);
 }
 
 // One running download, shared by every prefetch of the same track.

@@ -40,6 +40,12 @@ struct MediaUrlPolicy {
     QUrl checked(const QString &url) const;
 };
 
+// The address a stream of `address` ends at, its redirects followed as a download follows them:
+// never from https to http, nor to another scheme, at most eight. The audio engine follows
+// redirects of its own without these checks, so it is handed the end. Fails with ApiException
+// when a redirect is refused, or no answer comes within 20 s.
+QCoro::Task<QUrl> resolveStreamAddress(QUrl address);
+
 // Upper bounds of one download: to connect, to the first answer, and for the whole body.
 struct DownloadTimeouts {
     std::chrono::milliseconds connect = std::chrono::seconds(45);

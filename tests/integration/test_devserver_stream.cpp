@@ -5,6 +5,7 @@
 #include "data/app_server_directory.h"
 #include "data/repositories/auth_repository_impl.h"
 #include "data/repositories/player_repository_impl.h"
+#include "data/track_disk_cache_io.h"
 #include "presentation/audio/qt_audio_player.h"
 #include "support/memory_token_store.h"
 #include "support/task_runner.h"
@@ -33,7 +34,8 @@ private slots:
         ApiClient api(std::make_unique<MemoryTokenStore>());
         api.setActiveServer(runTask(AppServersCatalog::bootstrap(_server.origin())).profiles.first());
         AuthRepositoryImpl auth(&api);
-        runTask(auth.login(LoginAppRole::Player, QStringLiteral("demo-player"), QStringLiteral("player-demo")));
+        runTask(
+            auth.login(LoginAppRole::Player, QStringLiteral("demo-player"), QStringLiteral("player-demo")));
         PlayerRepositoryImpl repository(&api);
 
         // A few next tracks, so that more than one of the seeded formats is streamed.
@@ -44,7 +46,7 @@ private slots:
             QVERIFY2(url.scheme().startsWith(QLatin1String("http")), qPrintable(track.url));
             suffixes.insert(url.path().section(QLatin1Char('.'), -1));
 
-            QtAudioPlayer player;
+            QtAudioPlayer player(resolveStreamAddress);
             runTask(player.setAudioSource(AudioSource{url, QStringLiteral("track-%1").arg(track.id)}), 30s);
             runTask(player.play());
             QTRY_VERIFY2_WITH_TIMEOUT(player.position() > 300ms, qPrintable(track.url), 15000);

@@ -4,6 +4,7 @@
 
 #include "data/api_client.h"
 #include "data/repositories/player_repository_impl.h"
+#include "data/track_disk_cache_io.h"
 #include "presentation/audio/playback_coordinator.h"
 #include "presentation/audio/qt_audio_player.h"
 #include "support/captured_log.h"
@@ -96,7 +97,7 @@ private slots:
         profile.apiBaseUrl = server->origin();
         api.setActiveServer(profile);
         PlayerRepositoryImpl repository(&api);
-        QtAudioPlayer player;
+        QtAudioPlayer player(resolveStreamAddress);
         PlaybackCoordinator coordinator(&repository, &player, {}, {});
 
         runTask(coordinator.bootstrap());

@@ -3,6 +3,7 @@
 // PulseAudio null sink), and a controller that posts remote commands through the API. What the
 // player applied must show in the venue state the server received by sync.
 
+#include "data/track_disk_cache_io.h"
 #include "devserver_fixture.h"
 #include "player_screen_state.h"
 #include "presentation/audio/playback_coordinator.h"
@@ -96,7 +97,8 @@ private slots:
             std::make_unique<SignedIn>(profile, LoginAppRole::Controller, "demo-manager", "manager-demo");
 
         _state = std::make_unique<PlayerScreenState>(
-            &_player->auth, &_player->repository, [] { return std::make_unique<QtAudioPlayer>(); }, [] {});
+            &_player->auth, &_player->repository,
+            [] { return std::make_unique<QtAudioPlayer>(resolveStreamAddress); }, [] {});
         _state->start();
         QVERIFY(QTest::qWaitFor([this] { return !_state->loading(); }, 30000));
         QVERIFY2(!_state->hasBootError(), qPrintable(_state->bootError()));

@@ -2,17 +2,21 @@
 // driven by the coordinator.
 
 #include "data/http_client.h"
+#include "data/track_disk_cache_io.h"
 #include "presentation/audio/playback_coordinator.h"
 #include "presentation/audio/qt_audio_player.h"
 #include "support/captured_log.h"
 #include "support/loopback_http_server.h"
 #include "support/playback/audio_fixtures.h"
 #include "support/playback/fake_player_repository.h"
+#include "support/self_signed_tls.h"
 #include "support/task_runner.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QSignalSpy>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -25,6 +29,45 @@ using test_support::runTask;
 namespace {
 
 const QByteArray kPng = QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(64, 'p');
+
+// An https host that answers every request with a redirect to `location`. Qt trusts its
+// certificate while it lives.
+class RedirectingTlsHost {
+public:
+    explicit RedirectingTlsHost(const QString &location)
+        : _tls(makeSelfSignedTls()) {
+        if (_tls.certificate.isNull()) {
+            return;
+        }
+        _trust.emplace(_tls.certificate);
+        _server.setSslConfiguration(_tls.server);
+        _server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&_server, &QTcpServer::pendingConnectionAvailable, [this, location] {
+            while (QTcpSocket *socket = _server.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, location] {
+                    if (!socket->readAll().contains("\r\n\r\n")) {
+                        return;
+                    }
+                    ++_requests;
+                    socket->write("HTTP/1.1 302 Found\r\nLocation: " + location.toUtf8() +
+                                  "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                    socket->disconnectFromHost();
+                });
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+
+    bool listening() const { return _server.isListening(); }
+    QString origin() const { return QStringLiteral("https://127.0.0.1:%1").arg(_server.serverPort()); }
+    int requests() const { return _requests; }
+
+private:
+    SelfSignedTls _tls;
+    std::optional<TrustedForScope> _trust;
+    QSslServer _server;
+    int _requests = 0;
+};
 
 } // namespace
 
@@ -52,7 +95,9 @@ class TestQtAudioPlayer : public QObject {
 
     // The API the loopback server stands for is plain http, so its media may be too.
     std::unique_ptr<HttpClient> loopbackApi() const {
-        return std::make_unique<HttpClient>(HttpClientOptions{_server->origin() + QStringLiteral("/api")});
+        HttpClientOptions options;
+        options.baseUrl = _server->origin() + QStringLiteral("/api");
+        return std::make_unique<HttpClient>(options);
     }
 
     void waitForState(ProcessingState state, int timeoutMs = 8000) {
@@ -70,7 +115,7 @@ private slots:
         qputenv("XDG_DATA_HOME", _dataHome->path().toUtf8());
         _log = std::make_unique<CapturedLog>();
         _server = std::make_unique<LoopbackHttpServer>();
-        _player = std::make_unique<QtAudioPlayer>();
+        _player = std::make_unique<QtAudioPlayer>(resolveStreamAddress);
     }
 
     void cleanup() {
@@ -86,19 +131,27 @@ private slots:
     void sourcesPlayToTheirEnd_data() {
         QTest::addColumn<bool>("stream");
         QTest::addColumn<QString>("name");
-        QTest::newRow("a WAV file") << false << "tone.wav";
-        QTest::newRow("a WAV stream over HTTP") << true << "tone.wav";
+        QTest::addColumn<int>("redirects");
+        QTest::newRow("a WAV file") << false << "tone.wav" << 0;
+        QTest::newRow("a WAV stream over HTTP") << true << "tone.wav" << 0;
+        QTest::newRow("a WAV stream behind two redirects") << true << "tone.wav" << 2;
         // GStreamer does not always find the length of a short MP3 without a header frame.
-        QTest::newRow("an MP3 file") << false << "silence.mp3";
+        QTest::newRow("an MP3 file") << false << "silence.mp3" << 0;
     }
 
     void sourcesPlayToTheirEnd() {
         QFETCH(bool, stream);
         QFETCH(QString, name);
+        QFETCH(int, redirects);
         const QByteArray bytes = name.endsWith(QStringLiteral(".wav")) ? audio_fixtures::sineWav(600ms)
                                                                        : audio_fixtures::silentMp3(25);
-        const QUrl uri = stream ? QUrl(serveAudio(QLatin1Char('/') + name, bytes))
-                                : QUrl::fromLocalFile(writeAudio(name, bytes));
+        QUrl uri = stream ? QUrl(serveAudio(QLatin1Char('/') + name, bytes))
+                          : QUrl::fromLocalFile(writeAudio(name, bytes));
+        for (int hop = 1; hop <= redirects; ++hop) {
+            LoopbackHttpServer::Reply redirect{302, "", "text/plain", 0, {{"Location", uri.path().toUtf8()}}};
+            _server->on("GET", QStringLiteral("/r/%1").arg(hop), redirect);
+            uri.setPath(QStringLiteral("/r/%1").arg(hop));
+        }
         QSignalSpy states(_player.get(), &AudioPlayer::playerStateChanged);
         QSignalSpy positions(_player.get(), &AudioPlayer::positionChanged);
 
@@ -277,6 +330,50 @@ private slots:
         QVERIFY(!QFile::exists(damaged));
         runTask(coordinator.userPressedPlayOrResume());
         QTRY_VERIFY_WITH_TIMEOUT(_player->processingState() == ProcessingState::Completed, 8000);
+    }
+
+    // The storage answers a stream's https address with a redirect to plain http. The player
+    // refuses it as the download does: nothing is asked of the http address, and the cached track
+    // plays on.
+    void anHttpsStreamRedirectedToHttpGivesWayToACachedTrack() {
+        const QString target = serveAudio(QStringLiteral("/audio/2.wav"), audio_fixtures::sineWav(1s));
+        const RedirectingTlsHost host(target);
+        QVERIFY2(host.listening(), "openssl could not make a certificate");
+        FakePlayerRepository repository;
+        HttpClientOptions options;
+        options.baseUrl = host.origin() + QStringLiteral("/api");
+        HttpClient api(options);
+        repository.http = &api;
+        const PlayerTrackPayload cached = track(1, host.origin() + QStringLiteral("/audio/1.wav"), 1);
+        const PlayerTrackPayload redirected = track(2, host.origin() + QStringLiteral("/audio/2.wav"), 1);
+        repository.nextTracks = {cached};
+        repository.nextAfterStart = [redirected](qint64 started) {
+            return started == 1 ? std::optional(redirected) : std::nullopt;
+        };
+        PlaybackCoordinator coordinator(&repository, _player.get(), {}, {});
+        runTask(coordinator.bootstrap());
+        audio_fixtures::cacheCompleteTrack(coordinator.diskCache(), cached, audio_fixtures::sineWav(1s));
+        runTask(coordinator.prepareQueue());
+        runTask(coordinator.userPressedPlayOrResume());
+        QTRY_VERIFY_WITH_TIMEOUT(_log->contains(QStringLiteral("💾 ❌ cache download failed · id=2 · ")), 8000);
+
+        try {
+            runTask(coordinator.skipToNext(), 30s);
+        } catch (const AudioPlayerException &) {
+        }
+
+        QVERIFY(_log->contains(QStringLiteral(
+            "💾 ❌ cache download failed · id=2 · ApiException [connectionError]: Insecure redirect")));
+        QVERIFY2(_log->contains(QStringLiteral(
+                     "🎵 ❌ setAudioSource failed · #2 · ApiException [connectionError]: Insecure redirect")),
+                 qPrintable(_log->lines().filter(QStringLiteral("#2")).join(QLatin1Char('\n'))));
+        QCOMPARE(coordinator.currentTrackId(), 1);
+        QVERIFY(coordinator.localFilePath());
+        QTRY_VERIFY(_player->playing());
+        QCOMPARE(_server->requestsTo(QStringLiteral("/audio/2.wav")).size(), 0);
+        QCOMPARE(host.requests(), 2); // the download's and the stream's
+        runTask(coordinator.dispose());
+        _player.reset(); // disposed by the coordinator
     }
 
     void aTaggedMp3GivesItsTitleAndCover() {

@@ -53,7 +53,7 @@ if ldd -r "$work/root/$module" 2>&1 | grep -E 'not found|undefined symbol'; then
   fail "the audio module does not resolve"
 fi
 iid=$(/usr/lib/qt6/bin/qtplugininfo -p iid "$work/root/$module" 2>&1) || fail "qtplugininfo: $iid"
-[[ "$iid" == *'"app.orvanta.AudioEngine/1"'* ]] || fail "the audio module is not the audio engine: $iid"
+[[ "$iid" == *'"app.orvanta.AudioEngine/2"'* ]] || fail "the audio module is not the audio engine: $iid"
 
 # A private home: no sign-in, so the app shows its sign-in screen.
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"

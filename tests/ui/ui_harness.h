@@ -2,6 +2,7 @@
 
 #include "data/api_client.h"
 #include "data/app_server_directory.h"
+#include "data/track_disk_cache_io.h"
 #include "orvanta_app.h"
 #include "presentation/audio/qt_audio_player.h"
 #include "support/loopback_http_server.h"
@@ -79,7 +80,7 @@ public:
     MemoryTokenStore *tokens;
     ApiClient api;
     // The audio engine in-process: the module lies next to the app, not next to the tests.
-    OrvantaApp shell{nullptr, [] { return std::make_unique<QtAudioPlayer>(); }};
+    OrvantaApp shell{nullptr, [] { return std::make_unique<QtAudioPlayer>(resolveStreamAddress); }};
     QQmlApplicationEngine engine;
 
     // The two loopback profiles, unless the test names its own servers here first.

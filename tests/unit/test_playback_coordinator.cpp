@@ -79,7 +79,9 @@ class TestPlaybackCoordinator : public QObject {
 
     // The API the repository stands for is at `origin`: over plain http, its media may be too.
     void useApiAt(const QString &origin) {
-        _api = std::make_unique<HttpClient>(HttpClientOptions{origin + QStringLiteral("/api")});
+        HttpClientOptions options;
+        options.baseUrl = origin + QStringLiteral("/api");
+        _api = std::make_unique<HttpClient>(options);
         _repository->http = _api.get();
     }
 

@@ -11,8 +11,9 @@
 class AudioEngine {
 public:
     virtual ~AudioEngine() = default;
-    virtual std::unique_ptr<AudioPlayer> makeAudioPlayer() = 0;
+    // The player hands each stream to the media framework at the address `resolveStream` gives.
+    virtual std::unique_ptr<AudioPlayer> makeAudioPlayer(StreamAddressResolver resolveStream) = 0;
 };
 
-#define ORVANTA_AUDIO_ENGINE_IID "app.orvanta.AudioEngine/1"
+#define ORVANTA_AUDIO_ENGINE_IID "app.orvanta.AudioEngine/2"
 Q_DECLARE_INTERFACE(AudioEngine, ORVANTA_AUDIO_ENGINE_IID)

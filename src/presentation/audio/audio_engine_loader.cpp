@@ -2,6 +2,7 @@
 
 #include "audio_engine.h"
 #include "core/app_debug.h"
+#include "data/track_disk_cache_io.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -56,7 +57,7 @@ QString AudioEngineLoader::moduleFileName() {
 
 std::unique_ptr<AudioPlayer> AudioEngineLoader::makeAudioPlayer() {
     if (AudioEngine *engine = _load()) {
-        return engine->makeAudioPlayer();
+        return engine->makeAudioPlayer(resolveStreamAddress);
     }
     return std::make_unique<UnavailableAudioPlayer>(_failure);
 }

@@ -10,7 +10,9 @@ class QtAudioEngine : public QObject, public AudioEngine {
     Q_PLUGIN_METADATA(IID ORVANTA_AUDIO_ENGINE_IID)
     Q_INTERFACES(AudioEngine)
 public:
-    std::unique_ptr<AudioPlayer> makeAudioPlayer() override { return std::make_unique<QtAudioPlayer>(); }
+    std::unique_ptr<AudioPlayer> makeAudioPlayer(StreamAddressResolver resolveStream) override {
+        return std::make_unique<QtAudioPlayer>(std::move(resolveStream));
+    }
 };
 
 #include "audio_engine_plugin.moc"

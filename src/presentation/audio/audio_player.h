@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -29,6 +30,10 @@ struct AudioPlayerState {
 
     bool operator==(const AudioPlayerState &) const = default;
 };
+
+// Gives the address a stream URL ends at after its redirects, each checked by the app's own
+// client; fails when one is refused. The media framework would follow them unchecked.
+using StreamAddressResolver = std::function<QCoro::Task<QUrl>(QUrl)>;
 
 // What to play: a local file URI or a stream URL, and a tag that names it ("track-42").
 struct AudioSource {

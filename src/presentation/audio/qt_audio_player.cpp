@@ -44,8 +44,9 @@ signals:
     void settled();
 };
 
-QtAudioPlayer::QtAudioPlayer(QObject *parent)
-    : AudioPlayer(parent) {
+QtAudioPlayer::QtAudioPlayer(StreamAddressResolver resolveStream, QObject *parent)
+    : AudioPlayer(parent)
+    , _resolveStream(std::move(resolveStream)) {
     selectMediaBackend();
     attachMediaPlayer();
 }
@@ -59,6 +60,23 @@ QCoro::Task<void> QtAudioPlayer::setAudioSource(AudioSource source) {
         throw AudioPlayerException(-1, QStringLiteral("The player was disposed."));
     }
     settlePendingLoad(AudioPlayerException(-1, kInterrupted));
+    const quint64 loadCount = ++_loadCount;
+    if (!source.uri.isLocalFile()) {
+        QPointer guard(this);
+        // A refused redirect, or a host that does not answer, fails the load as a bad source does.
+        std::optional<AudioPlayerException> unresolved;
+        try {
+            source.uri = co_await _resolveStream(source.uri);
+        } catch (const std::exception &error) {
+            unresolved = AudioPlayerException(QMediaPlayer::ResourceError, QString::fromUtf8(error.what()));
+        }
+        if (unresolved) {
+            throw *unresolved;
+        }
+        if (!guard || loadCount != _loadCount || !_player) {
+            throw AudioPlayerException(-1, kInterrupted);
+        }
+    }
     if (std::exchange(_mediaPlayerFailed, false)) {
         retireMediaPlayer();
         attachMediaPlayer();
@@ -124,6 +142,7 @@ QCoro::Task<void> QtAudioPlayer::pause() {
 }
 
 QCoro::Task<void> QtAudioPlayer::stop() {
+    ++_loadCount;
     settlePendingLoad(AudioPlayerException(-1, kInterrupted));
     if (_player) {
         _player->stop();
@@ -148,6 +167,7 @@ QCoro::Task<void> QtAudioPlayer::setVolume(double volume) {
 }
 
 QCoro::Task<void> QtAudioPlayer::dispose() {
+    ++_loadCount;
     settlePendingLoad(AudioPlayerException(-1, kInterrupted));
     if (_player) {
         retireMediaPlayer();
@@ -211,7 +231,8 @@ void QtAudioPlayer::settlePendingLoad(std::optional<AudioPlayerException> failur
     settle(std::exchange(_pendingLoad, nullptr), std::move(failure));
 }
 
-void QtAudioPlayer::settle(const std::shared_ptr<PendingLoad> &load, std::optional<AudioPlayerException> failure) {
+void QtAudioPlayer::settle(const std::shared_ptr<PendingLoad> &load,
+                           std::optional<AudioPlayerException> failure) {
     if (!load) {
         return;
     }

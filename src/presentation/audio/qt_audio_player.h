@@ -16,7 +16,8 @@ class QAudioOutput;
 class QtAudioPlayer final : public AudioPlayer {
     Q_OBJECT
 public:
-    explicit QtAudioPlayer(QObject *parent = nullptr);
+    // Streams play from the address `resolveStream` gives for them.
+    explicit QtAudioPlayer(StreamAddressResolver resolveStream, QObject *parent = nullptr);
     ~QtAudioPlayer() override;
 
     QCoro::Task<void> setAudioSource(AudioSource source) override;
@@ -45,6 +46,9 @@ private:
     void settlePendingLoad(std::optional<AudioPlayerException> failure);
     static void settle(const std::shared_ptr<PendingLoad> &load, std::optional<AudioPlayerException> failure);
 
+    StreamAddressResolver _resolveStream;
+    // Counts the loads and stops: a stream resolved after a later one is not loaded.
+    quint64 _loadCount = 0;
     QMediaPlayer *_player = nullptr;
     QAudioOutput *_output = nullptr;
     // As set: the output keeps a float, which would report 0.4 as 0.4000000059604645.
