@@ -2,6 +2,7 @@
 
 #include "core/api_exception.h"
 #include "core/app_debug.h"
+#include "data/http_client.h"
 #include "domain/entities/json_fields.h"
 #include "domain/entities/payload_format_error.h"
 
@@ -299,8 +300,8 @@ AudioUrlFormatError::AudioUrlFormatError(const QString &message, QString source)
     : std::runtime_error((message + QStringLiteral(": ") + withoutQuery(source)).toStdString())
     , _source(std::move(source)) {}
 
-MediaUrlPolicy MediaUrlPolicy::forApi(const QUrl &apiBase) {
-    return MediaUrlPolicy{apiBase.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0};
+MediaUrlPolicy MediaUrlPolicy::forApi(const HttpClient *api) {
+    return MediaUrlPolicy{api && QUrl(api->baseUrl()).scheme() == QLatin1String("http")};
 }
 
 QUrl MediaUrlPolicy::checked(const QString &url) const {

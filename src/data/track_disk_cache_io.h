@@ -17,6 +17,8 @@
 
 #include <qcoro/qcorotask.h>
 
+class HttpClient;
+
 // A download address that cannot be used: it does not parse, or has no scheme or no host.
 // The text names the address without its query, which may hold a presigned signature.
 class AudioUrlFormatError : public std::runtime_error {
@@ -34,8 +36,8 @@ private:
 struct MediaUrlPolicy {
     bool httpAllowed = false;
 
-    // The policy for the media of the API at `apiBase`.
-    static MediaUrlPolicy forApi(const QUrl &apiBase);
+    // The policy for the media of the API that `api` reaches; https only without one.
+    static MediaUrlPolicy forApi(const HttpClient *api);
     // The address parsed, when media may come from it; fails with AudioUrlFormatError otherwise.
     QUrl checked(const QString &url) const;
 };

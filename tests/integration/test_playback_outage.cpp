@@ -102,7 +102,8 @@ private slots:
 
         runTask(coordinator.bootstrap());
         for (const PlayerTrackPayload &record : tracks) {
-            runTask(coordinator.diskCache().prefetch(record, MediaUrlPolicy::forApi(QUrl(server->origin()))));
+            runTask(
+                coordinator.diskCache().prefetch(record, MediaUrlPolicy::forApi(repository.broadcastHttp())));
         }
         runTask(coordinator.prepareQueue());
         QVERIFY(coordinator.localFilePath());

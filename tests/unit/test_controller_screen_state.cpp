@@ -14,6 +14,7 @@
 #include "support/task_runner.h"
 #include "track_preview_state.h"
 
+#include <QDir>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -513,7 +514,7 @@ private slots:
 
     void previewLoadsPausedAndStopsWhenClosed() {
         _repository->tracksById.insert(
-            31, audio_fixtures::track(31, QStringLiteral("http://127.0.0.1:9/a/31.mp3")));
+            31, audio_fixtures::track(31, QStringLiteral("https://127.0.0.1:9/a/31.mp3")));
         _repository->remoteState = venueState(3);
         _repository->playlistsById[3].tracks = {summary(31)};
         QVERIFY(boot());
@@ -524,7 +525,7 @@ private slots:
         QVERIFY(preview);
         QTRY_VERIFY(!preview->loading());
         QTRY_COMPARE(_audio->lastTag(), QStringLiteral("preview-31"));
-        QCOMPARE(_audio->loads.first().uri, QUrl(QStringLiteral("http://127.0.0.1:9/a/31.mp3")));
+        QCOMPARE(_audio->loads.first().uri, QUrl(QStringLiteral("https://127.0.0.1:9/a/31.mp3")));
         QVERIFY(!_audio->calls.contains(QStringLiteral("play")));
         QCOMPARE(preview->timeText(), QStringLiteral("00:00 / 00:00"));
         QVERIFY(!preview->seekable());
@@ -540,9 +541,27 @@ private slots:
         QTRY_VERIFY(audio.isNull());
     }
 
+    // The preview streams as the player does: only from https (or http when the API is http).
+    void previewOfATrackAtALocalFileShowsTheRefusal() {
+        const QString local =
+            QUrl::fromLocalFile(QDir::temp().filePath(QStringLiteral("outside.mp3"))).toString();
+        _repository->tracksById.insert(31, audio_fixtures::track(31, local));
+        _repository->remoteState = venueState(3);
+        _repository->playlistsById[3].tracks = {summary(31)};
+        QVERIFY(boot());
+        QTRY_COMPARE(_state->tracks()->count(), 1);
+
+        _state->openPreview(0);
+
+        TrackPreviewState *preview = _state->preview();
+        QVERIFY(preview);
+        QTRY_COMPARE(preview->error(), QStringLiteral("Audio URL refused, not https: ") + local);
+        QVERIFY(_audio->loads.isEmpty());
+    }
+
     void previewClosedWhileLoadingSetsNothing() {
         _repository->tracksById.insert(
-            31, audio_fixtures::track(31, QStringLiteral("http://127.0.0.1:9/a/31.mp3")));
+            31, audio_fixtures::track(31, QStringLiteral("https://127.0.0.1:9/a/31.mp3")));
         _repository->remoteState = venueState(3);
         _repository->playlistsById[3].tracks = {summary(31)};
         QVERIFY(boot());

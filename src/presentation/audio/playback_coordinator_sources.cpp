@@ -5,7 +5,6 @@
 
 #include "core/detached_task.h"
 #include "core/task_timeout.h"
-#include "data/http_client.h"
 #include "domain/repositories/player_repository.h"
 
 #include <QDeadlineTimer>
@@ -42,8 +41,7 @@ bool isDecoderReady(ProcessingState state) {
 } // namespace
 
 MediaUrlPolicy PlaybackCoordinator::_mediaUrlPolicy() const {
-    const HttpClient *api = _repository->broadcastHttp();
-    return MediaUrlPolicy::forApi(api ? QUrl(api->baseUrl()) : QUrl());
+    return MediaUrlPolicy::forApi(_repository->broadcastHttp());
 }
 
 QCoro::Task<AudioSource> PlaybackCoordinator::_buildMainSource(PlayerTrackPayload track) {

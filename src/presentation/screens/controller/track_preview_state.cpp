@@ -3,6 +3,7 @@
 #include "components/track_meta_line.h"
 #include "core/api_error_formatter.h"
 #include "core/detached_task.h"
+#include "data/track_disk_cache_io.h"
 #include "domain/repositories/player_repository.h"
 #include "presentation/audio/audio_player.h"
 
@@ -80,7 +81,8 @@ QCoro::Task<void> TrackPreviewState::_load() {
         _loading = false;
         emit changed();
         // Named first: g++ 12 destroys a braced temporary inside a co_await expression twice.
-        AudioSource source{QUrl(record.track.url), QStringLiteral("preview-%1").arg(_track.id)};
+        AudioSource source{MediaUrlPolicy::forApi(_repository->broadcastHttp()).checked(record.track.url),
+                           QStringLiteral("preview-%1").arg(_track.id)};
         co_await _player->setAudioSource(std::move(source));
     } catch (const ApiException &error) {
         if (guard && !_closed) {
