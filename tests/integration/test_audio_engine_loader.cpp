@@ -71,11 +71,12 @@ private slots:
                                      QStringLiteral("track-2")})));
 
         const QString tagged = _dir.filePath(QStringLiteral("tagged.mp3"));
-        audio_fixtures::writeTaggedMp3(tagged, QStringLiteral("Tag Title"), {QByteArray("picture")});
+        const QByteArray picture = audio_fixtures::pictureBytes(QSize(4, 4));
+        audio_fixtures::writeTaggedMp3(tagged, QStringLiteral("Tag Title"), {picture});
         const std::optional<EmbeddedTags> tags = player->embeddedTags(tagged);
         QVERIFY(tags);
         QCOMPARE(tags->title, QStringLiteral("Tag Title"));
-        QCOMPARE(tags->firstPicture, QByteArray("picture"));
+        QCOMPARE(tags->firstPicture, picture);
         runTask(player->dispose());
     }
 

@@ -28,8 +28,6 @@ using test_support::runTask;
 
 namespace {
 
-const QByteArray kPng = QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(64, 'p');
-
 // An https host that answers every request with a redirect to `location`. Qt trusts its
 // certificate while it lives.
 class RedirectingTlsHost {
@@ -384,14 +382,15 @@ private slots:
         PlaybackCoordinator coordinator(&repository, _player.get(), {}, {});
         runTask(coordinator.bootstrap());
         const QString path = audio_fixtures::cacheCompleteTrack(coordinator.diskCache(), record, {});
-        audio_fixtures::writeTaggedMp3(path, QStringLiteral("Morning Walk"), {kPng}, 200);
+        const QByteArray png = audio_fixtures::pictureBytes(QSize(4, 4));
+        audio_fixtures::writeTaggedMp3(path, QStringLiteral("Morning Walk"), {png}, 200);
 
         runTask(coordinator.prepareQueue());
 
         QCOMPARE(_player->processingState(), ProcessingState::Ready);
         QCOMPARE(coordinator.localFilePath(), path);
         QCOMPARE(coordinator.displayTitle(), QStringLiteral("Morning Walk"));
-        QCOMPARE(coordinator.embeddedCover().value_or(QByteArray()), kPng);
+        QCOMPARE(coordinator.embeddedCover().value_or(QByteArray()), png);
     }
 };
 

@@ -10,10 +10,12 @@
 #include "support/playback/fake_player_repository.h"
 #include "support/task_runner.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImageReader>
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -22,6 +24,7 @@
 #include <memory>
 
 using namespace std::chrono_literals;
+using audio_fixtures::pictureBytes;
 using audio_fixtures::track;
 using test_support::runTask;
 
@@ -51,6 +54,32 @@ InitResponse initWithPlaylist(const QList<qint64> &readyIds, const QString &mode
     }
     init.playlist = playlist;
     return init;
+}
+
+// The size of the picture in `bytes`, read from its header; invalid when it is no picture.
+QSize pictureSize(const QByteArray &bytes) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    return QImageReader(&buffer).size();
+}
+
+// The peak resident memory of this process, in KiB, since the last resetPeakMemory().
+qint64 peakMemoryKb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    status.open(QIODevice::ReadOnly);
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:")) {
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+        }
+    }
+    return -1;
+}
+
+void resetPeakMemory() {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly)) {
+        clear.write("5");
+    }
 }
 
 QJsonArray commands(const QByteArray &json) {
@@ -804,7 +833,7 @@ private slots:
         QTest::addColumn<QList<QByteArray>>("pictures");
         QTest::addColumn<QString>("expectedTitle");
         QTest::addColumn<QByteArray>("expectedCover");
-        const QByteArray png("\x89PNG fake picture");
+        const QByteArray png = pictureBytes(QSize(64, 64), "PNG");
         QTest::newRow("a blank record title takes the tag title")
             << "  " << QList<QByteArray>{png} << "Tag Title" << png;
         QTest::newRow("the record's title is kept")
@@ -829,6 +858,56 @@ private slots:
         QCOMPARE(_coordinator->displayTitle(), expectedTitle);
         QCOMPARE(_coordinator->embeddedCover().value_or(QByteArray()), expectedCover);
         QCOMPARE(_coordinator->embeddedCover().has_value(), !expectedCover.isEmpty());
+    }
+
+    // The cover comes from a file the storage sent: it is given at most at the size it is shown
+    // (280 px, twice that on a high-density screen), and one too large to be a cover is left out.
+    void theCoverOfACachedFileIsBounded_data() {
+        QTest::addColumn<QByteArray>("picture");
+        QTest::addColumn<QString>("outcome"); // "as it is", "at the shown size", or why it is left out
+        const QByteArray small = pictureBytes(QSize(300, 300), "PNG");
+        const QByteArray large = small + QByteArray(4608 * 1024, 'p');
+        QTest::newRow("a small PNG: as it is") << small << "as it is";
+        QTest::newRow("a 3000 px JPEG: at the shown size")
+            << pictureBytes(QSize(3000, 3000), "JPEG") << "at the shown size";
+        QTest::newRow("a 4.5 MiB picture: left out")
+            << large << QStringLiteral("a picture of %1 bytes").arg(large.size());
+        // TagLib would read the whole tag into memory.
+        QTest::newRow("a 60 MB picture: its tag is not read")
+            << small + QByteArray(60 * 1024 * 1024, 'p') << "a tag of ";
+        QTest::newRow("a 20000 px PNG of a few KB: left out")
+            << pictureBytes(QSize(20000, 20000), "PNG") << "a picture of 20000x20000 pixels";
+        QTest::newRow("bytes that are no picture: left out")
+            << QByteArray("\x89PNG fake picture") << "a picture that is no JPEG, PNG or WebP";
+    }
+
+    void theCoverOfACachedFileIsBounded() {
+        QFETCH(QByteArray, picture);
+        QFETCH(QString, outcome);
+        const PlayerTrackPayload record = track(5, unreachableUrl(5));
+        _repository->nextTracks = {record};
+        runTask(_coordinator->bootstrap());
+        const QString path = cacheTrack(record);
+        audio_fixtures::writeTaggedMp3(path, QStringLiteral("Tag Title"), {picture}, 200);
+        const qsizetype pictureSizeBytes = picture.size();
+        picture.clear(); // only the file holds it now
+        resetPeakMemory();
+        const qint64 before = peakMemoryKb();
+
+        runTask(_coordinator->prepareQueue());
+
+        qInfo("peak memory %lld KiB above the %lld KiB before, for a picture of %lld bytes",
+              peakMemoryKb() - before, before, qint64(pictureSizeBytes));
+        const QByteArray cover = _coordinator->embeddedCover().value_or(QByteArray());
+        if (outcome == QStringLiteral("as it is")) {
+            QCOMPARE(cover.size(), pictureSizeBytes);
+        } else if (outcome == QStringLiteral("at the shown size")) {
+            QCOMPARE(pictureSize(cover), QSize(560, 560));
+        } else {
+            QVERIFY2(!_coordinator->embeddedCover(), qPrintable(QString::number(cover.size())));
+            QVERIFY2(_log->contains(QStringLiteral("🎵 ⚠️ cover left out · #5 · ") + outcome),
+                     qPrintable(outcome));
+        }
     }
 
     // ---- what the sync and the screen read ----

@@ -52,8 +52,11 @@ struct AudioPlayerError {
 // What an audio file's own tags say about it.
 struct EmbeddedTags {
     QString title;
-    // The data of the first attached picture; empty when there is none or it is empty.
+    // The first attached picture, at most at the size a cover is shown (a larger one decoded at
+    // that size); empty when there is none, or it is left out.
     QByteArray firstPicture;
+    // Why the first picture is left out (too large, not a cover's format); empty when it is not.
+    QString leftOutPicture;
 };
 
 // A source that the player could not load.

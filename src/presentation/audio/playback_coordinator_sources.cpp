@@ -173,6 +173,11 @@ void PlaybackCoordinator::_readEmbeddedCoverFromFile(const QString &file) {
     if (_displayTitle.trimmed().isEmpty() && !tagTitle.isEmpty()) {
         _displayTitle = tagTitle;
     }
+    if (!tags->leftOutPicture.isEmpty()) {
+        AppDebug::logPlayer(QStringLiteral("⚠️ cover left out · #%1 · %2")
+                                .arg(_currentTrackId.value_or(0))
+                                .arg(tags->leftOutPicture));
+    }
     if (!tags->firstPicture.isEmpty()) {
         _embeddedCover = tags->firstPicture;
     }

@@ -4,8 +4,10 @@
 #include "data/track_disk_cache_io.h"
 #include "support/task_runner.h"
 
+#include <QBuffer>
 #include <QDataStream>
 #include <QFile>
+#include <QImage>
 
 #include <cmath>
 #include <numbers>
@@ -73,6 +75,16 @@ void writeTaggedMp3(const QString &path, const QString &title, const QList<QByte
     }
 }
 
+QByteArray pictureBytes(QSize size, const char *format) {
+    QImage image(size, QImage::Format_Mono);
+    image.fill(1);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
 PlayerTrackPayload track(qint64 id, const QString &url, std::optional<qint64> durationSeconds,
                          const QString &title) {
     PlayerTrackPayload payload;
@@ -88,7 +100,8 @@ QString cacheCompleteTrack(TrackDiskCache &cache, const PlayerTrackPayload &reco
     const QString path = cache.directory() + QStringLiteral("/%1.mp3").arg(record.id);
     writeFile(path, audio);
     OrderedJsonObject meta;
-    meta.insert(QStringLiteral("file_suffix"), QStringLiteral(".mp3")).insert(QStringLiteral("track"), record.toJson());
+    meta.insert(QStringLiteral("file_suffix"), QStringLiteral(".mp3"))
+        .insert(QStringLiteral("track"), record.toJson());
     writeFile(cache.directory() + QStringLiteral("/%1.json").arg(record.id), meta.toJson());
     test_support::runTask(cache.recordPlaybackHit(record.id));
     return path;

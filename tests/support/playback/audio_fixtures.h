@@ -6,6 +6,7 @@ class TrackDiskCache;
 
 #include <QByteArray>
 #include <QList>
+#include <QSize>
 #include <QString>
 
 #include <chrono>
@@ -22,6 +23,9 @@ QByteArray silentMp3(int frames);
 // Writes a silent MP3 to `path` with an ID3v2 title and the given attached pictures, in order.
 void writeTaggedMp3(const QString &path, const QString &title, const QList<QByteArray> &pictures,
                     int frames = 40);
+
+// A picture of one colour, encoded in `format` ("PNG", "JPEG").
+QByteArray pictureBytes(QSize size, const char *format = "PNG");
 
 void writeFile(const QString &path, const QByteArray &bytes);
 
