@@ -1,6 +1,7 @@
 // The disk cache's own files as a crash, a full disk or a hand edit may leave them: the input is
-// the meta file of track 5, a NUL byte, and the order file. Beside them lie 5.mp3 and a complete
-// track 9. The cache starts on that folder and is asked what the player asks it.
+// the meta file of track 5, a NUL byte, and the order file. A meta file that ends in a blank is
+// padded with blanks past the size the cache reads. Beside them lie 5.mp3 and a complete track 9.
+// The cache starts on that folder and is asked what the player asks it.
 
 #include "data/track_disk_cache_io.h"
 #include "fuzz_support.h"
@@ -68,7 +69,14 @@ bool insideFolder(const QString &path) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    const auto [meta, order] = fuzz_support::splitAtNul(fuzz_support::bytes(data, size));
+    auto [meta, order] = fuzz_support::splitAtNul(fuzz_support::bytes(data, size));
+    // Trailing blanks leave the JSON as it is: only its size tells it from a file the cache reads.
+    const bool oversized = meta.endsWith(' ');
+    if (oversized) {
+        meta.append(QByteArray(TrackDiskCache::kMaxJsonFileBytes + 1 -
+                                   std::min(meta.size(), TrackDiskCache::kMaxJsonFileBytes),
+                               ' '));
+    }
     resetFolder(meta, order);
     TrackDiskCache cache;
     runTask(cache.ensureInitialized());
@@ -83,25 +91,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     const std::optional<QString> audio = runTask(cache.audioPathIfReady(5));
     if (audio) {
-        FUZZ_CHECK(insideFolder(*audio) && QFileInfo(*audio).size() >= 32768, *audio);
+        FUZZ_CHECK(insideFolder(*audio) && QFileInfo(*audio).size() >= 32768 && !oversized, *audio);
     }
     const std::optional<PlayerTrackPayload> record = runTask(cache.readPayloadIfReady(5));
     if (record) {
-        // What the cache hands out as track 5 is track 5.
-        FUZZ_CHECK(record->id == 5, QString::fromUtf8(meta));
+        // What the cache hands out as track 5 is track 5, from a meta file of a size it reads.
+        FUZZ_CHECK(record->id == 5 && !oversized, QString::fromUtf8(meta.left(1000)));
     }
     const std::optional<PlayerTrackPayload> any = runTask(cache.randomCompletePayload(std::nullopt, {9}));
     if (any) {
-        FUZZ_CHECK(any->id == 5, QString::fromUtf8(meta));
+        FUZZ_CHECK(any->id == 5 && !oversized, QString::fromUtf8(meta.left(1000)));
     }
     const QList<qint64> missing = runTask(cache.missingTracks({5, 9}));
-    FUZZ_CHECK(!missing.contains(9), QString::fromUtf8(meta));
+    FUZZ_CHECK(!missing.contains(9), QString::fromUtf8(meta.left(1000)));
 
     runTask(cache.recordPlaybackHit(9));
     FUZZ_CHECK(orderOnDisk().first() == 9, QString::fromUtf8(order));
     runTask(cache.purgeTrack(5));
     FUZZ_CHECK(!runTask(cache.readPayloadIfReady(5)) && orderOnDisk() == QList<qint64>{9},
-               QString::fromUtf8(meta));
+               QString::fromUtf8(meta.left(1000)));
     return 0;
 }
 

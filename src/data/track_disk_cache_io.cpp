@@ -58,9 +58,6 @@ constexpr qint64 kMaxBytesCeiling = qint64(1024) * 1024 * 1024;
 // Downloads leave this much of the disk free, for the log, the settings and other programs.
 constexpr qint64 kKeepFreeBytes = 32 * 1024 * 1024;
 
-// The order file lists at most kCapacity ids and a meta file holds one track record: both are
-// small, so a larger file is damaged or not the cache's.
-constexpr qint64 kMaxJsonFileBytes = 256 * 1024;
 // The meta files keep presigned URLs: the folder and its files are the user's alone.
 constexpr QFile::Permissions kPrivateFile = QFile::ReadOwner | QFile::WriteOwner;
 constexpr QFile::Permissions kPrivateFolder = kPrivateFile | QFile::ExeOwner;
@@ -99,8 +96,8 @@ void removeQuietly(const QString &path) {
 }
 
 // The content of one of the cache's small files: none unless it is a regular file of at most
-// kMaxJsonFileBytes. It is opened without waiting and without following a link, since a FIFO in
-// its place would block the open until a writer came, and a link would read outside the folder.
+// TrackDiskCache::kMaxJsonFileBytes. It is opened without waiting and without following a link, since a FIFO
+// in its place would block the open until a writer came, and a link would read outside the folder.
 std::optional<QByteArray> readSmallRegularFile(const QString &path) {
     QFile file;
 #ifdef Q_OS_UNIX
@@ -121,8 +118,8 @@ std::optional<QByteArray> readSmallRegularFile(const QString &path) {
         return std::nullopt;
     }
 #endif
-    QByteArray bytes = file.read(kMaxJsonFileBytes + 1);
-    if (bytes.size() > kMaxJsonFileBytes) {
+    QByteArray bytes = file.read(TrackDiskCache::kMaxJsonFileBytes + 1);
+    if (bytes.size() > TrackDiskCache::kMaxJsonFileBytes) {
         return std::nullopt;
     }
     return bytes;

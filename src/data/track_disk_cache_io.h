@@ -67,6 +67,9 @@ class TrackDiskCache : public QObject {
     Q_OBJECT
 public:
     static constexpr int kCapacity = 100;
+    // The order file lists at most kCapacity ids and a meta file holds one track record: a file
+    // of theirs above this size is damaged, or not the cache's, and is not read.
+    static constexpr qint64 kMaxJsonFileBytes = 256 * 1024;
 
     explicit TrackDiskCache(DownloadTimeouts timeouts = {}, QObject *parent = nullptr);
     ~TrackDiskCache() override;
