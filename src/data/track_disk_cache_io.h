@@ -19,8 +19,9 @@
 
 class HttpClient;
 
-// A download address that cannot be used: it does not parse, or has no scheme or no host.
-// The text names the address without its query, which may hold a presigned signature.
+// An audio address that cannot be used: it does not parse, has no scheme or no host, or its
+// scheme is not one media may come over. The text names the address without its query, which
+// may hold a presigned signature.
 class AudioUrlFormatError : public std::runtime_error {
 public:
     AudioUrlFormatError(const QString &message, QString source);
@@ -62,7 +63,8 @@ struct DownloadTimeouts {
 // tracks, most recently used first, at most kCapacity of them.
 //
 // Files are small and read and written on the event loop; the order file and the meta files
-// are replaced atomically, so a crash or power cut never leaves a half-written one.
+// are replaced atomically, so a crash or power cut never leaves a half-written one. The folder
+// and its files are the user's alone; links and special files in it are never followed.
 class TrackDiskCache : public QObject {
     Q_OBJECT
 public:
