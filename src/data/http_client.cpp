@@ -2,6 +2,7 @@
 
 #include "core/ordered_json.h"
 #include "core/task_timeout.h"
+#include "core/url_origin.h"
 
 #include <QHttpMultiPart>
 #include <QJsonObject>
@@ -124,6 +125,28 @@ QString timeoutMessage(ApiException::Kind kind) {
     }
 }
 
+constexpr int kMaxRedirects = 8;
+
+bool isRedirect(int status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// Why a redirect to `target` is not followed, or nothing when it may be.
+std::optional<QString> redirectRefusal(const HttpRequest &request, const QUrl &target, int redirects) {
+    if (!sameOrigin(target, request.uri)) {
+        return QStringLiteral("The server redirected the request to %1, another origin; the redirect was not "
+                              "followed.")
+            .arg(originText(target));
+    }
+    if (request.body || request.multipart) {
+        return QStringLiteral("The server redirected a request with a body; the body is not sent again.");
+    }
+    if (redirects >= kMaxRedirects) {
+        return QStringLiteral("The server redirected the request more than %1 times.").arg(kMaxRedirects);
+    }
+    return std::nullopt;
+}
+
 // Every character outside the unreserved set is percent-encoded, "+" included, so a server
 // that reads "+" as a blank still gets the text as typed.
 QByteArray encodeFields(const HttpFields &fields) {
@@ -209,9 +232,9 @@ HttpClient::HttpClient(HttpClientOptions options, QObject *parent)
     , _options(std::move(options))
     , _network(new QNetworkAccessManager(this)) {
     _network->setAutoDeleteReplies(false);
-    // A 4xx/5xx page behind a redirect should still be seen as it is; the default policy
-    // follows redirects that do not downgrade https.
-    _network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    // Redirects are ours to follow (transmit): Qt copies every raw header, the token's among them,
+    // and the body into a redirected request, whatever its host.
+    _network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
 HttpClient::~HttpClient() = default;
@@ -280,8 +303,8 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
     co_return std::move(*outcome.response);
 }
 
-QCoro::Task<HttpClient::Outcome> HttpClient::transmit(const HttpRequest &request) {
-    QNetworkRequest networkRequest(request.uri);
+QNetworkReply *HttpClient::issue(const HttpRequest &request, const QUrl &url) {
+    QNetworkRequest networkRequest(url);
     // Responses are read as they are; compressed bodies are fine (Qt inflates them).
     for (const auto &[name, value] : request.headers) {
         if (request.multipart && sameHeaderName(name, "Content-Type")) {
@@ -289,8 +312,6 @@ QCoro::Task<HttpClient::Outcome> HttpClient::transmit(const HttpRequest &request
         }
         networkRequest.setRawHeader(name, value);
     }
-
-    QNetworkReply *reply = nullptr;
     if (request.multipart) {
         auto *multiPart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
         for (const MultipartBody::Part &part : request.multipart->parts) {
@@ -305,55 +326,74 @@ QCoro::Task<HttpClient::Outcome> HttpClient::transmit(const HttpRequest &request
             multiPart->append(httpPart);
         }
         networkRequest.setRawHeader("Content-Type", "multipart/form-data; boundary=" + multiPart->boundary());
-        reply = _network->sendCustomRequest(networkRequest, request.method, multiPart);
+        QNetworkReply *reply = _network->sendCustomRequest(networkRequest, request.method, multiPart);
         multiPart->setParent(reply);
-    } else if (request.body) {
-        reply = _network->sendCustomRequest(networkRequest, request.method, *request.body);
-    } else {
-        reply = _network->sendCustomRequest(networkRequest, request.method);
+        return reply;
     }
-
-    auto *watchdog = new ReplyWatchdog(reply, _options);
-
-    // Also ends when the reply is destroyed unfinished with the client: a coroutine that is never
-    // resumed would leak its frames, and those of all that wait on it.
-    const QPointer<QNetworkReply> alive(reply);
-    if (!reply->isFinished()) {
-        co_await waitForSignal(reply, &QNetworkReply::finished, std::chrono::milliseconds(-1));
+    if (request.body) {
+        return _network->sendCustomRequest(networkRequest, request.method, *request.body);
     }
+    return _network->sendCustomRequest(networkRequest, request.method);
+}
 
+QCoro::Task<HttpClient::Outcome> HttpClient::transmit(const HttpRequest &request) {
     Outcome outcome;
-    if (!alive) {
-        outcome.error.emplace(ApiException::Kind::Cancel, QStringLiteral("The client was closed."),
-                              request.method, request.uri);
+    QUrl url = request.uri;
+    for (int redirects = 0;; ++redirects) {
+        QNetworkReply *reply = issue(request, url);
+        auto *watchdog = new ReplyWatchdog(reply, _options);
+
+        // Also ends when the reply is destroyed unfinished with the client: a coroutine that is never
+        // resumed would leak its frames, and those of all that wait on it.
+        const QPointer<QNetworkReply> alive(reply);
+        if (!reply->isFinished()) {
+            co_await waitForSignal(reply, &QNetworkReply::finished, std::chrono::milliseconds(-1));
+        }
+        if (!alive) {
+            outcome.error.emplace(ApiException::Kind::Cancel, QStringLiteral("The client was closed."),
+                                  request.method, request.uri);
+            co_return outcome;
+        }
+        reply->deleteLater();
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        const QVariant location = reply->attribute(QNetworkRequest::RedirectionTargetAttribute);
+        if (!watchdog->expired() && isRedirect(status.toInt()) && location.isValid()) {
+            const QUrl target = url.resolved(location.toUrl());
+            if (const std::optional<QString> refusal = redirectRefusal(request, target, redirects)) {
+                outcome.error.emplace(ApiException::Kind::ConnectionError, *refusal, request.method,
+                                      request.uri);
+                co_return outcome;
+            }
+            url = target;
+            continue;
+        }
+
+        const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
+        if (const auto expired = watchdog->expired()) {
+            outcome.error.emplace(*expired, timeoutMessage(*expired), request.method, request.uri);
+        } else if (status.isValid()) {
+            HttpResponse response;
+            response.request = request;
+            response.statusCode = status.toInt();
+            response.headers = reply->rawHeaderPairs();
+            response.data = decodeResponseBody(body);
+            if (response.statusCode >= 200 && response.statusCode <= 299) {
+                outcome.response = std::move(response);
+            } else {
+                const QString message =
+                    QStringLiteral("The request failed with status code %1.").arg(response.statusCode);
+                outcome.error.emplace(
+                    ApiException::Kind::BadResponse, message, request.method, request.uri,
+                    ApiResponse{response.statusCode, response.headers, response.data, body});
+            }
+        } else {
+            const auto kind = watchdog->certificateRejected() ? ApiException::Kind::BadCertificate
+                                                              : kindOfNetworkError(reply->error());
+            outcome.error.emplace(kind, reply->errorString(), request.method, request.uri, std::nullopt,
+                                  reply->errorString());
+        }
         co_return outcome;
     }
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
-    if (const auto expired = watchdog->expired()) {
-        outcome.error.emplace(*expired, timeoutMessage(*expired), request.method, request.uri);
-    } else if (status.isValid()) {
-        HttpResponse response;
-        response.request = request;
-        response.statusCode = status.toInt();
-        response.headers = reply->rawHeaderPairs();
-        response.data = decodeResponseBody(body);
-        if (response.statusCode >= 200 && response.statusCode <= 299) {
-            outcome.response = std::move(response);
-        } else {
-            const QString message =
-                QStringLiteral("The request failed with status code %1.").arg(response.statusCode);
-            outcome.error.emplace(ApiException::Kind::BadResponse, message, request.method, request.uri,
-                                  ApiResponse{response.statusCode, response.headers, response.data, body});
-        }
-    } else {
-        const auto kind = watchdog->certificateRejected() ? ApiException::Kind::BadCertificate
-                                                          : kindOfNetworkError(reply->error());
-        outcome.error.emplace(kind, reply->errorString(), request.method, request.uri, std::nullopt,
-                              reply->errorString());
-    }
-    reply->deleteLater();
-    co_return outcome;
 }
 
 QCoro::Task<HttpResponse> HttpClient::get(QString path, HttpFields query) {

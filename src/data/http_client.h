@@ -20,6 +20,7 @@
 
 class OrderedJsonObject;
 class QJsonObject;
+class QNetworkReply;
 
 using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
 // Query parameters or form fields, in order, with their values as the user typed them.
@@ -94,7 +95,9 @@ struct HttpClientOptions {
 };
 
 // A JSON HTTP client: base URL, time-outs, default headers and interceptors. Statuses 200 to
-// 299 succeed; every failure, other statuses included, is thrown as ApiException.
+// 299 succeed; every failure, other statuses included, is thrown as ApiException. A redirect is
+// followed only on the request's own origin and only for a request without a body; any other
+// fails the request.
 class HttpClient : public QObject {
     Q_OBJECT
 public:
@@ -121,6 +124,7 @@ public:
 private:
     struct Outcome;
     QCoro::Task<Outcome> transmit(const HttpRequest &request);
+    QNetworkReply *issue(const HttpRequest &request, const QUrl &url);
 
     HttpClientOptions _options;
     std::vector<std::shared_ptr<HttpInterceptor>> _interceptors;

@@ -42,6 +42,26 @@ QByteArray compact(const QByteArray &json) {
     return QJsonDocument::fromJson(json).toJson(QJsonDocument::Compact);
 }
 
+// An init payload with `count` playlist tracks.
+QByteArray initAnswer(int count = 1) {
+    QJsonArray tracks;
+    for (int i = 0; i < count; ++i) {
+        tracks.append(QJsonObject{{"id", 100000 + i}, {"title", QStringLiteral("Track %1").arg(i)}});
+    }
+    const QJsonObject company{{"id", 1}, {"name", "Cafe Co"}};
+    const QJsonObject location{{"id", 7},
+                               {"name", "Cafe"},
+                               {"timezone", "Europe/Moscow"},
+                               {"is_active", true},
+                               {"company", company}};
+    const QJsonObject playlist{{"id", 3}, {"mode", "playlist"}, {"name", "Everything"}, {"tracks", tracks}};
+    return QJsonDocument(QJsonObject{{"location", location},
+                                     {"config", QJsonObject{}},
+                                     {"playlist", playlist},
+                                     {"playback_mode", "playlist"}})
+        .toJson(QJsonDocument::Compact);
+}
+
 } // namespace
 
 class TestApiClient : public QObject {
@@ -444,6 +464,75 @@ private slots:
             QCOMPARE(error.kind(), ApiException::Kind::BadResponse);
             QCOMPARE(error.statusCode(), 418);
             QCOMPARE(error.response()->data.toString(), QStringLiteral("short and stout"));
+        }
+    }
+
+    // Qt copies every raw header and the body into a redirected request, whatever its host: a
+    // redirect is followed only on the client's own origin, and only for a request without a body.
+    void redirectsStayOnTheOrigin_data() {
+        QTest::addColumn<QByteArray>("method"); // GET: the init payload, signed in; POST: the sign-in
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("sameOrigin");
+        QTest::addColumn<bool>("followed");
+        QTest::newRow("302 of GET /app/init to another origin") << QByteArray("GET") << 302 << false << false;
+        QTest::newRow("307 of the sign-in to another origin") << QByteArray("POST") << 307 << false << false;
+        QTest::newRow("302 of GET /app/init on its origin") << QByteArray("GET") << 302 << true << true;
+        QTest::newRow("307 of the sign-in on its origin") << QByteArray("POST") << 307 << true << false;
+    }
+
+    void redirectsStayOnTheOrigin() {
+        QFETCH(QByteArray, method);
+        QFETCH(int, status);
+        QFETCH(bool, sameOrigin);
+        QFETCH(bool, followed);
+        Fixture f;
+        const bool signIn = method == "POST";
+        if (!signIn) {
+            f.tokens->setToken(QStringLiteral("issued-token"));
+        }
+        LoopbackHttpServer elsewhere;
+        LoopbackHttpServer &target = sameOrigin ? f.server : elsewhere;
+        const QString from = signIn ? QStringLiteral("/api/auth/login") : QStringLiteral("/api/app/init");
+        const QString to = QStringLiteral("/api/moved") + from.mid(4);
+        LoopbackHttpServer::Reply redirect{status, "", "text/html"};
+        redirect.headers = {{"Location", (target.origin() + to).toUtf8()}};
+        f.server.on(method, from, redirect);
+        target.on(
+            method, to,
+            LoopbackHttpServer::Reply{200, signIn ? R"({"token":"t","app_role":"player"})" : initAnswer()});
+        CapturedLog log("orvanta.api");
+
+        std::optional<ApiException> failure;
+        try {
+            if (signIn) {
+                runTask(
+                    f.api->login(LoginAppRole::Player, QStringLiteral("venue"), QStringLiteral("pass-w0rd")));
+            } else {
+                runTask(f.api->init());
+            }
+        } catch (const ApiException &error) {
+            failure = error;
+        }
+
+        const QList<LoopbackHttpServer::Request> arrived = target.requestsTo(to);
+        for (const LoopbackHttpServer::Request &request : arrived) {
+            QVERIFY2(sameOrigin || !request.hasHeader("Authorization"), "the token reached another origin");
+            QVERIFY2(request.body.isEmpty(), qPrintable("the body was sent again: " + request.body));
+        }
+        if (followed) {
+            QVERIFY2(!failure, failure ? qPrintable(failure->message()) : "");
+            QCOMPARE(arrived.size(), 1);
+            QCOMPARE(arrived.first().header("Authorization"), QByteArray("Bearer issued-token"));
+            return;
+        }
+        QVERIFY2(failure, "the redirect was followed");
+        QVERIFY(arrived.isEmpty());
+        QCOMPARE(failure->kind(), ApiException::Kind::ConnectionError);
+        const QStringList refused = log.matching(QStringLiteral("✗ — ") + from);
+        QVERIFY2(refused.size() == 1 && refused.first().contains(QLatin1String("redirect")),
+                 qPrintable(log.lines().join(QLatin1Char('\n'))));
+        if (!sameOrigin) {
+            QVERIFY2(refused.first().contains(elsewhere.origin()), qPrintable(refused.first()));
         }
     }
 
