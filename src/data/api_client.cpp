@@ -5,7 +5,9 @@
 #include "core/app_debug.h"
 #include "core/build_config.h"
 #include "core/ordered_json.h"
+#include "core/url_origin.h"
 #include "domain/entities/payload_format_error.h"
+#include "server_session_store.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -74,8 +76,9 @@ public:
         request.setHeader("Accept-Language", locale + ",en;q=0.8");
         _api->ensureDeviceTimezone();
         request.setHeader("X-Timezone", _api->deviceTimezone().toUtf8());
+        const bool mayCarryToken = _api->mayCarryToken(request.uri);
         const std::optional<QString> token = co_await _api->tokenStore().read();
-        if (token && !token->isEmpty()) {
+        if (mayCarryToken && token && !token->isEmpty()) {
             request.setHeader("Authorization", "Bearer " + token->toUtf8());
         } else {
             request.removeHeader("Authorization");
@@ -196,6 +199,14 @@ ApiClient::~ApiClient() = default;
 void ApiClient::setActiveServer(const AppServerProfile &profile) {
     _http->setBaseUrl(AppServerProfile::normalizeApiBase(profile.apiBaseUrl) + QStringLiteral("/api"));
     gActiveServer = profile;
+    if (!_tokenOrigin) {
+        const std::optional<AppServerProfile> saved = ServerSessionStore::readSaved();
+        _tokenOrigin = QUrl(saved ? saved->apiBaseUrl : profile.apiBaseUrl);
+    }
+}
+
+bool ApiClient::mayCarryToken(const QUrl &url) const {
+    return _tokenOrigin && sameOrigin(url, *_tokenOrigin);
 }
 
 void ApiClient::ensureDeviceTimezone() {
@@ -210,10 +221,12 @@ void ApiClient::ensureDeviceTimezone() {
 }
 
 QCoro::Task<void> ApiClient::saveToken(QString token) {
+    _tokenOrigin = QUrl(_http->baseUrl());
     co_await _tokenStore->write(token);
 }
 
 QCoro::Task<void> ApiClient::clearToken() {
+    _tokenOrigin.reset();
     co_await _tokenStore->clear();
     AppRoleStore::clear();
 }

@@ -21,8 +21,9 @@
 // The profile in use, process-wide; set only by ApiClient::setActiveServer.
 std::optional<AppServerProfile> activeServer();
 
-// The app's one gateway to the service's HTTP JSON API. Every request carries the language,
-// time zone and bearer token, is logged, and a 401 clears the sign-in.
+// The app's one gateway to the service's HTTP JSON API. Every request carries the language and
+// time zone, and the bearer token when it goes to the origin that issued the token; every
+// request is logged, and a 401 clears the sign-in.
 class ApiClient : public QObject {
     Q_OBJECT
 public:
@@ -40,8 +41,13 @@ public:
     HttpClient *http() const { return _http; }
     TokenStore &tokenStore() const { return *_tokenStore; }
 
+    // The first time, it also settles whose the stored token is: the saved server's, which the
+    // sign-in saves with it, or this one's when none is saved.
     void setActiveServer(const AppServerProfile &profile);
+    // Whether a request to `url` may carry the token.
+    bool mayCarryToken(const QUrl &url) const;
 
+    // The token is the active server's from now on.
     QCoro::Task<void> saveToken(QString token);
     // Forgets the token, then the stored role.
     QCoro::Task<void> clearToken();
@@ -91,4 +97,6 @@ private:
     QString _deviceTimezone = QStringLiteral("UTC");
     bool _timezoneResolved = false;
     HttpClient *_http;
+    // The origin that issued the stored token.
+    std::optional<QUrl> _tokenOrigin;
 };

@@ -42,6 +42,13 @@ QByteArray compact(const QByteArray &json) {
     return QJsonDocument::fromJson(json).toJson(QJsonDocument::Compact);
 }
 
+AppServerProfile profileAt(const LoopbackHttpServer &server) {
+    AppServerProfile profile;
+    profile.id = QStringLiteral("at-%1").arg(server.port());
+    profile.apiBaseUrl = server.origin();
+    return profile;
+}
+
 // An init payload with `count` playlist tracks.
 QByteArray initAnswer(int count = 1) {
     QJsonArray tracks;
@@ -534,6 +541,62 @@ private slots:
         if (!sameOrigin) {
             QVERIFY2(refused.first().contains(elsewhere.origin()), qPrintable(refused.first()));
         }
+    }
+
+    // The token goes only to the origin that issued it: the server signed in at, which the
+    // sign-in saves with it.
+    void theTokenStaysWithItsOrigin_data() {
+        QTest::addColumn<bool>("savedAtHome");   // an earlier run signed in at `home`
+        QTest::addColumn<bool>("runsElsewhere"); // this run's server (given for the run) is `elsewhere`
+        QTest::addColumn<bool>("signsInElsewhere");
+        QTest::addColumn<QString>(
+            "request"); // "heartbeat", or a GET of an absolute URL at "home" or "elsewhere"
+        QTest::addColumn<QByteArray>("authorization"); // at the server the request went to; empty: none
+        QTest::newRow("an absolute URL on another origin")
+            << false << false << false << "elsewhere" << QByteArray();
+        QTest::newRow("an absolute URL on its own origin")
+            << false << false << false << "home" << QByteArray("Bearer issued");
+        QTest::newRow("the run's server is not the one signed in at")
+            << true << true << false << "heartbeat" << QByteArray();
+        QTest::newRow("signed in again at the run's server")
+            << true << true << true << "heartbeat" << QByteArray("Bearer fresh");
+        QTest::newRow("the server signed in at")
+            << true << false << false << "heartbeat" << QByteArray("Bearer issued");
+    }
+
+    void theTokenStaysWithItsOrigin() {
+        QFETCH(bool, savedAtHome);
+        QFETCH(bool, runsElsewhere);
+        QFETCH(bool, signsInElsewhere);
+        QFETCH(QString, request);
+        QFETCH(QByteArray, authorization);
+        LoopbackHttpServer home;
+        LoopbackHttpServer elsewhere;
+        for (LoopbackHttpServer *server : {&home, &elsewhere}) {
+            server->setFallback([](const LoopbackHttpServer::Request &) {
+                return LoopbackHttpServer::Reply{200, R"({"token":"fresh","app_role":"player"})"};
+            });
+        }
+        if (savedAtHome) {
+            ServerSessionStore::save(profileAt(home));
+        }
+        ApiClient api(std::make_unique<MemoryTokenStore>(QStringLiteral("issued")));
+        api.setActiveServer(profileAt(runsElsewhere ? elsewhere : home));
+        if (signsInElsewhere) {
+            AuthRepositoryImpl auth(&api);
+            runTask(auth.login(LoginAppRole::Player, QStringLiteral("venue"), QStringLiteral("pw")));
+        }
+        const LoopbackHttpServer &target =
+            request == QLatin1String("home") || (request == QLatin1String("heartbeat") && !runsElsewhere)
+                ? home
+                : elsewhere;
+        if (request == QLatin1String("heartbeat")) {
+            runTask(api.heartbeat(QStringLiteral("playing"), 1));
+        } else {
+            runTask(api.http()->get(target.origin() + QStringLiteral("/api/x")));
+        }
+        QVERIFY(!target.requests().isEmpty());
+        QCOMPARE(target.requests().last().header("Authorization"), authorization);
     }
 
     void certificatesAreVerified_data() {
