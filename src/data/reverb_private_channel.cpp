@@ -6,6 +6,7 @@
 #include "core/detached_task.h"
 #include "core/ordered_json.h"
 #include "core/task_timeout.h"
+#include "core/url_origin.h"
 #include "http_client.h"
 
 #include <QDeadlineTimer>
@@ -62,6 +63,24 @@ QString pingFrame() {
 
 QList<QPair<QString, QString>> authorizationForm(const QString &socketId, const QString &channelName) {
     return {{QStringLiteral("socket_id"), socketId}, {QStringLiteral("channel_name"), channelName}};
+}
+
+// The address of the channel authorization: `authPath` under the API base, or nothing when it
+// names another place. The authorization carries the bearer token, so an absolute URL is refused
+// too, and so is a path that resolves off the API origin.
+std::optional<QUrl> authorizationUrl(QString base, QString authPath) {
+    if (!base.endsWith(QLatin1Char('/'))) {
+        base += QLatin1Char('/');
+    }
+    if (authPath.startsWith(QLatin1Char('/'))) {
+        authPath.remove(0, 1);
+    }
+    const QUrl reference(authPath);
+    if (!reference.isRelative() || !reference.authority().isEmpty()) {
+        return std::nullopt;
+    }
+    const QUrl url = QUrl(base).resolved(reference);
+    return sameOrigin(url, QUrl(base)) ? std::optional(url) : std::nullopt;
 }
 
 // Opens the socket and waits for the end of the handshake. Gives the failure, or nothing once
@@ -455,19 +474,18 @@ QCoro::Task<QString> ReverbPrivateChannel::_authorize(QString authPath, QString 
     if (!_http) {
         throw std::runtime_error("the API client is gone");
     }
-    QString base = _http->baseUrl();
-    if (!base.endsWith(QLatin1Char('/'))) {
-        base += QLatin1Char('/');
+    const std::optional<QUrl> url = authorizationUrl(_http->baseUrl(), authPath);
+    if (!url) {
+        AppDebug::logRealtime(
+            QStringLiteral("broadcasting/auth refused · %1 is not a path under the API origin")
+                .arg(authPath));
+        throw std::runtime_error("the auth path is not a path under the API origin");
     }
-    if (authPath.startsWith(QLatin1Char('/'))) {
-        authPath.remove(0, 1);
-    }
-    const QUrl url = QUrl(base).resolved(QUrl(authPath));
-    AppDebug::logRealtime(QStringLiteral("broadcasting/auth → ") + url.toString());
+    AppDebug::logRealtime(QStringLiteral("broadcasting/auth → ") + url->toString());
 
     HttpResponse response;
     try {
-        response = co_await _http->postForm(url.toString(), authorizationForm(socketId, channelName));
+        response = co_await _http->postForm(url->toString(), authorizationForm(socketId, channelName));
     } catch (const ApiException &error) {
         const std::optional<int> status = error.statusCode();
         const QJsonValue data = error.response() ? error.response()->data : QJsonValue(QJsonValue::Null);

@@ -79,6 +79,8 @@ private slots:
     void certificatesAreVerified();
     void authPathResolvesAgainstTheApiBase_data();
     void authPathResolvesAgainstTheApiBase();
+    void authPathOutsideTheApiOriginIsRefused_data();
+    void authPathOutsideTheApiOriginIsRefused();
     void answersServerPingWithExactPong();
     void deliversOnlyEventsOfItsChannel_data();
     void deliversOnlyEventsOfItsChannel();
@@ -334,8 +336,6 @@ void TestReverbPrivateChannel::authPathResolvesAgainstTheApiBase_data() {
                                    << "/api/broadcasting/auth";
     QTest::newRow("nested") << "v2/realtime/auth"
                             << "/api/v2/realtime/auth";
-    QTest::newRow("absolute URL") << "{origin}/elsewhere/auth"
-                                  << "/elsewhere/auth";
 }
 
 void TestReverbPrivateChannel::authPathResolvesAgainstTheApiBase() {
@@ -344,13 +344,54 @@ void TestReverbPrivateChannel::authPathResolvesAgainstTheApiBase() {
     _http->on("POST", requestedPath,
               LoopbackHttpServer::Reply{200, QJsonDocument(QJsonObject{{"auth", kSignature}}).toJson()});
     InitResponse init = initWithKey(QStringLiteral("app-key"));
-    init.realtime->authPath = QString(authPath).replace(QStringLiteral("{origin}"), _http->origin());
+    init.realtime->authPath = authPath;
 
     connectChannel(init);
     QTRY_COMPARE(*_subscriptions, 1);
 
     QCOMPARE(_http->requestsTo(requestedPath).size(), 1);
     QCOMPARE(_http->requests().size(), 1);
+}
+
+// The authorization carries the bearer token: it goes only to a path under the API origin.
+void TestReverbPrivateChannel::authPathOutsideTheApiOriginIsRefused_data() {
+    QTest::addColumn<bool>("fromInit"); // else from the server profile
+    QTest::addColumn<QString>("authPath");
+    QTest::newRow("init: an absolute URL elsewhere") << true << "{elsewhere}/broadcasting/auth";
+    QTest::newRow("init: an absolute URL on the API origin") << true << "{api}/api/broadcasting/auth";
+    QTest::newRow("init: a host after the slashes") << true << "///{elsewhere-authority}/broadcasting/auth";
+    QTest::newRow("profile: an absolute URL elsewhere") << false << "{elsewhere}/broadcasting/auth";
+}
+
+void TestReverbPrivateChannel::authPathOutsideTheApiOriginIsRefused() {
+    QFETCH(bool, fromInit);
+    QFETCH(QString, authPath);
+    LoopbackHttpServer elsewhere;
+    const QString origin = elsewhere.origin();
+    authPath
+        .replace(QStringLiteral("{elsewhere-authority}"), origin.mid(origin.indexOf(QLatin1String("//")) + 2))
+        .replace(QStringLiteral("{elsewhere}"), origin)
+        .replace(QStringLiteral("{api}"), _http->origin());
+    InitResponse init = initWithKey(QStringLiteral("app-key"));
+    init.realtime->authPath = fromInit ? authPath : QString();
+    if (!fromInit) {
+        useServer(QStringLiteral("127.0.0.1"), _server->port(), QStringLiteral("http"), authPath);
+    }
+    elsewhere.setFallback([](const LoopbackHttpServer::Request &) {
+        return LoopbackHttpServer::Reply{200, QJsonDocument(QJsonObject{{"auth", kSignature}}).toJson()};
+    });
+
+    connectChannel(init);
+
+    QTRY_VERIFY(_log->count("🔌 reconnect scheduled") >= 2);
+    QVERIFY2(elsewhere.requests().isEmpty(),
+             qPrintable("the token went to " + origin + ": " +
+                        elsewhere.requests().value(0).header("Authorization")));
+    QVERIFY(_http->requests().isEmpty());
+    QCOMPARE(_log->count("🔌 broadcasting/auth refused · " + authPath + " is not a path under the API origin"),
+             _log->count("🔌 stream end · auth_failed"));
+    QCOMPARE(*_subscriptions, 0);
+    QCOMPARE(_server->peer(0).received, QStringList());
 }
 
 void TestReverbPrivateChannel::answersServerPingWithExactPong() {
