@@ -23,8 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         return 0;
     }
     FUZZ_CHECK(!saved->apiBaseUrl.isEmpty(), saved->id);
-    FUZZ_CHECK(resolved == (saved->id == catalog.profiles.first().id ? catalog.profiles.first() : *saved),
-               resolved.id);
+    // The catalogue's copy takes the saved profile's place unless it would move its sign-in.
+    const AppServerProfile &listed = catalog.profiles.first();
+    const bool replaced = saved->id == listed.id && !listed.unsafeChangeFrom(*saved);
+    FUZZ_CHECK(resolved == (replaced ? listed : *saved), resolved.id);
 
     // Saved again and read back, only the API base loses one more trailing slash.
     ServerSessionStore::save(*saved);

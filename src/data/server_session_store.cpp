@@ -1,6 +1,7 @@
 #include "server_session_store.h"
 
 #include "app_server_directory.h"
+#include "core/app_debug.h"
 #include "core/preference_store.h"
 
 #include <QJsonDocument>
@@ -61,9 +62,18 @@ AppServerProfile resolveForStartup(const QList<AppServerProfile> &catalog,
         return catalog.first();
     }
     for (const AppServerProfile &profile : catalog) {
-        if (profile.id == saved->id) {
-            return profile;
+        if (profile.id != saved->id) {
+            continue;
         }
+        // The catalogue is read without credentials from whoever answers: it may update the saved
+        // profile, never send its sign-in elsewhere or in the clear.
+        if (const std::optional<QString> change = profile.unsafeChangeFrom(*saved)) {
+            qCWarning(lcOrvanta).noquote()
+                << QStringLiteral("the catalogue's entry of server %1 is ignored: %2")
+                       .arg(saved->id, *change);
+            return *saved;
+        }
+        return profile;
     }
     return *saved;
 }

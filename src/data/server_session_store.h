@@ -12,7 +12,8 @@ namespace ServerSessionStore {
 std::optional<AppServerProfile> readSaved();
 void save(const AppServerProfile &profile);
 // The profile to activate at start: the catalogue's copy of the saved one, the saved one when
-// the catalogue lacks it, or the catalogue's first. Throws on an empty catalogue.
+// the catalogue lacks it or its copy would move the sign-in (AppServerProfile::unsafeChangeFrom;
+// logged as a warning), or the catalogue's first. Throws on an empty catalogue.
 // With `override` (an origin given for this run), the saved choice does not count: the
 // catalogue's profile of that origin, else the built-in settings for it.
 AppServerProfile resolveForStartup(const QList<AppServerProfile> &catalog,

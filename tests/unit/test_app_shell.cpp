@@ -58,7 +58,7 @@ private slots:
                            LoopbackHttpServer::Reply{200, kCatalogue});
         AppServerProfile saved;
         saved.id = QStringLiteral("b");
-        saved.apiBaseUrl = QStringLiteral("http://old-b.example");
+        saved.apiBaseUrl = QStringLiteral("http://b.example/old");
         ServerSessionStore::save(saved);
         ApiClient api{std::make_unique<MemoryTokenStore>()};
         OrvantaApp shell{nullptr};

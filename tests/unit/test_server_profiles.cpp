@@ -6,6 +6,7 @@
 #include "task_runner.h"
 
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QTest>
 
 using test_support::runTask;
@@ -169,16 +170,65 @@ private slots:
     }
 
     void startupChoice() {
-        const QList<AppServerProfile> catalog{profile("a", "http://a"), profile("b", "http://b-new")};
+        const QList<AppServerProfile> catalog{profile("a", "http://a"), profile("b", "http://b/new")};
         QCOMPARE(ServerSessionStore::resolveForStartup(catalog).id, QStringLiteral("a"));
 
-        ServerSessionStore::save(profile("b", "http://b-old"));
-        QCOMPARE(ServerSessionStore::resolveForStartup(catalog).apiBaseUrl, QStringLiteral("http://b-new"));
+        ServerSessionStore::save(profile("b", "http://b"));
+        QCOMPARE(ServerSessionStore::resolveForStartup(catalog).apiBaseUrl, QStringLiteral("http://b/new"));
 
         ServerSessionStore::save(profile("z", "http://z"));
         QCOMPARE(ServerSessionStore::resolveForStartup(catalog).apiBaseUrl, QStringLiteral("http://z"));
 
         QVERIFY_THROWS_EXCEPTION(std::logic_error, ServerSessionStore::resolveForStartup({}));
+    }
+
+    // The unauthenticated catalogue may update a saved profile, but never send its sign-in
+    // elsewhere or in the clear: such an entry is ignored with a warning, the saved profile stays.
+    void catalogueNeverRepointsASavedProfile_data() {
+        QTest::addColumn<QByteArray>("entry"); // the catalogue's copy of the saved profile
+        QTest::addColumn<bool>("taken");
+        const auto entry = [](const char *api, const char *realtimeHost, const char *scheme, int port = 443) {
+            return QStringLiteral(
+                       R"({"id":"b","api_base_url":"%1","realtime_host":"%2","realtime_scheme":"%3",)"
+                       R"("realtime_port":%4})")
+                .arg(QLatin1String(api), QLatin1String(realtimeHost), QLatin1String(scheme))
+                .arg(port)
+                .toUtf8();
+        };
+        QTest::newRow("another API host") << entry("https://evil.example", "ws.b.example", "https") << false;
+        QTest::newRow("the API from https to http")
+            << entry("http://b.example", "ws.b.example", "https") << false;
+        QTest::newRow("another API port")
+            << entry("https://b.example:8443", "ws.b.example", "https") << false;
+        QTest::newRow("another realtime host")
+            << entry("https://b.example", "ws.evil.example", "https") << false;
+        QTest::newRow("realtime from https to http")
+            << entry("https://b.example", "ws.b.example", "http") << false;
+        QTest::newRow("a new path on the same origin")
+            << entry("https://B.example/v2", "WS.b.example", "HTTPS") << true;
+        QTest::newRow("a new realtime port")
+            << entry("https://b.example", "ws.b.example", "https", 6001) << true;
+    }
+
+    void catalogueNeverRepointsASavedProfile() {
+        QFETCH(QByteArray, entry);
+        QFETCH(bool, taken);
+        AppServerProfile saved = profile("b", "https://b.example");
+        saved.realtimeHost = QStringLiteral("ws.b.example");
+        ServerSessionStore::save(saved);
+        const AppServerProfile listed = AppServerProfile::fromJson(object(entry));
+        const QRegularExpression warning(QStringLiteral("^the catalogue's entry of server b is ignored: "));
+        if (taken) {
+            QTest::failOnWarning(warning);
+        } else {
+            QTest::ignoreMessage(QtWarningMsg, warning);
+        }
+
+        const AppServerProfile chosen =
+            ServerSessionStore::resolveForStartup({profile("a", "https://a"), listed});
+
+        QCOMPARE(chosen.toJson().toJson(), (taken ? listed : saved).toJson().toJson());
+        QCOMPARE(ServerSessionStore::readSaved(), saved);
     }
 
     // An origin given for the run (--server) wins over the saved choice, which stays saved.

@@ -2,6 +2,9 @@
 
 #include "json_fields.h"
 
+#include "core/build_config.h"
+#include "core/url_origin.h"
+
 #include <limits>
 
 using namespace json_fields;
@@ -12,6 +15,27 @@ QString AppServerProfile::normalizeApiBase(const QString &text) {
         result.chop(1);
     }
     return result;
+}
+
+std::optional<QString> AppServerProfile::unsafeChangeFrom(const AppServerProfile &saved) const {
+    const QUrl from(saved.apiBaseUrl);
+    const QUrl to(apiBaseUrl);
+    if (!sameOrigin(to, from)) {
+        return QStringLiteral("it moves the API from %1 to %2").arg(originText(from), originText(to));
+    }
+    // Blank realtime settings stand for the defaults (the build's host, https).
+    const auto host = [](const QString &text) { return text.isEmpty() ? defaultRealtimeHost() : text; };
+    if (host(realtimeHost).compare(host(saved.realtimeHost), Qt::CaseInsensitive) != 0) {
+        return QStringLiteral("it moves the realtime server from %1 to %2")
+            .arg(host(saved.realtimeHost), host(realtimeHost));
+    }
+    const auto secure = [](const QString &scheme) {
+        return scheme.isEmpty() || scheme.compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+    };
+    if (secure(saved.realtimeScheme) && !secure(realtimeScheme)) {
+        return QStringLiteral("it takes the realtime server from https to %1").arg(realtimeScheme);
+    }
+    return std::nullopt;
 }
 
 AppServerProfile AppServerProfile::fromJson(const QJsonObject &json) {

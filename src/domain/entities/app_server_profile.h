@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 // One deployment of the service: where its HTTP API and its realtime server live.
 struct AppServerProfile {
     QString id;
@@ -23,6 +25,11 @@ struct AppServerProfile {
 
     // Trims surrounding blanks, then removes one trailing "/".
     static QString normalizeApiBase(const QString &text);
+
+    // Why this profile may not take the place of `saved`, the one the user signed in with: it
+    // moves the API to another origin or the realtime server to another host, or it drops TLS
+    // for the realtime server. Nothing when it may.
+    std::optional<QString> unsafeChangeFrom(const AppServerProfile &saved) const;
 
     bool operator==(const AppServerProfile &) const = default;
 };
