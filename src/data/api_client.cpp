@@ -184,7 +184,10 @@ ApiClient::ApiClient(std::unique_ptr<TokenStore> tokenStore, QObject *parent)
     HttpClientOptions options;
     options.baseUrl = AppServerProfile::normalizeApiBase(defaultServerOrigin()) + QStringLiteral("/api");
     options.connectTimeout = 20s;
-    options.receiveTimeout = 60s;
+    options.deadline = 60s;
+    // Five times what a venue's init payload of 5,000 tracks weighs (1.6 MiB), and still 1.7 times
+    // what it weighs with every text at its longest plausible (4.6 MiB).
+    options.maxBodyBytes = 8 * 1024 * 1024;
     options.defaultHeaders = {{"Accept", "application/json"}, {"Content-Type", "application/json"}};
     _http = new HttpClient(options, this);
     // First: no interceptor after it sees a credential the server repeated.

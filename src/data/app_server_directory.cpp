@@ -47,9 +47,9 @@ AppServersCatalog AppServersCatalog::fromAnswer(const QJsonValue &answer) {
 QCoro::Task<AppServersCatalog> AppServersCatalog::bootstrap(QString origin) {
     HttpClientOptions options;
     options.baseUrl = AppServerProfile::normalizeApiBase(origin) + QStringLiteral("/api");
-    options.connectTimeout = 3s;
-    options.sendTimeout = 3s;
-    options.receiveTimeout = 3s;
+    options.deadline = 3s;
+    // A few hundred profiles.
+    options.maxBodyBytes = 64 * 1024;
     options.defaultHeaders = {{"Accept", "application/json"}};
     HttpClient client(options);
     try {

@@ -12,8 +12,8 @@ struct AppServersCatalog {
     QList<AppServerProfile> profiles;
 
     // Asks the deployment at `origin` (the default one in the product) for its list, 3 s at
-    // most; every failure, and a list with no usable profile, gives `embedded()`. Never fails,
-    // shows and logs nothing.
+    // most from the request to the last byte, 64 KiB at most; every failure, and a list with no
+    // usable profile, gives `embedded()`. Never fails, shows and logs nothing.
     static QCoro::Task<AppServersCatalog> bootstrap(QString origin = defaultServerOrigin());
     // The built-in profile alone.
     static AppServersCatalog embedded();

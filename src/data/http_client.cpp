@@ -4,6 +4,7 @@
 #include "core/task_timeout.h"
 #include "core/url_origin.h"
 
+#include <QDeadlineTimer>
 #include <QHttpMultiPart>
 #include <QJsonObject>
 #include <QNetworkReply>
@@ -44,23 +45,33 @@ ApiException::Kind kindOfNetworkError(QNetworkReply::NetworkError error) {
     }
 }
 
-// Watches one reply against the client's connect, send and receive time-outs. The connect
-// phase lasts until the request has gone out or anything comes back; the send time-out is the
-// longest pause while uploading; the receive time-out the longest pause while waiting for or
-// reading the answer.
+// Watches one reply against the client's connect, send and receive time-outs, the exchange's whole
+// deadline and the cap on its body. The connect phase lasts until the request has gone out or
+// anything comes back; the send time-out is the longest pause while uploading; the receive
+// time-out the longest pause while waiting for or reading the answer; the deadline counts from
+// the first request of the exchange, redirects included. The body is taken as it arrives, so that
+// no more than the cap is ever held: past it (or past an announced length above it) the reply is
+// aborted.
 class ReplyWatchdog : public QObject {
 public:
     enum class Phase { Connecting, Sending, Receiving, Done };
 
-    ReplyWatchdog(QNetworkReply *reply, const HttpClientOptions &options)
+    ReplyWatchdog(QNetworkReply *reply, const HttpClientOptions &options, const QDeadlineTimer &deadline)
         : QObject(reply)
-        , _reply(reply) {
+        , _reply(reply)
+        , _maxBodyBytes(options.maxBodyBytes) {
         _connectTimeout = options.connectTimeout;
         _sendTimeout = options.sendTimeout;
         _receiveTimeout = options.receiveTimeout;
         _timer.setSingleShot(true);
         _timer.setTimerType(Qt::PreciseTimer);
         connect(&_timer, &QTimer::timeout, this, &ReplyWatchdog::expire);
+        if (!deadline.isForever()) {
+            _deadlineTimer.setSingleShot(true);
+            _deadlineTimer.setTimerType(Qt::PreciseTimer);
+            connect(&_deadlineTimer, &QTimer::timeout, this, &ReplyWatchdog::expire);
+            _deadlineTimer.start(std::chrono::milliseconds(std::max<qint64>(deadline.remainingTime(), 0)));
+        }
         connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64) {
             if (sent > 0 && (_phase == Phase::Connecting || _phase == Phase::Sending)) {
                 enter(Phase::Sending);
@@ -69,17 +80,28 @@ public:
         // Certificate errors are never ignored; they only name the failure.
         connect(reply, &QNetworkReply::sslErrors, this, [this] { _certificateRejected = true; });
         connect(reply, &QNetworkReply::requestSent, this, [this] { enter(Phase::Receiving); });
-        connect(reply, &QNetworkReply::metaDataChanged, this, [this] { enter(Phase::Receiving); });
+        connect(reply, &QNetworkReply::metaDataChanged, this, [this] {
+            enter(Phase::Receiving);
+            const QVariant announced = _reply->header(QNetworkRequest::ContentLengthHeader);
+            if (announced.isValid() && _maxBodyBytes && announced.toLongLong() > *_maxBodyBytes) {
+                refuseBody();
+            }
+        });
         connect(reply, &QNetworkReply::downloadProgress, this, [this] { enter(Phase::Receiving); });
+        connect(reply, &QIODevice::readyRead, this, &ReplyWatchdog::takeBody);
         connect(reply, &QNetworkReply::finished, this, [this] {
             _phase = Phase::Done;
             _timer.stop();
+            _deadlineTimer.stop();
+            takeBody();
         });
         enter(Phase::Connecting);
     }
 
     std::optional<ApiException::Kind> expired() const { return _expired; }
     bool certificateRejected() const { return _certificateRejected; }
+    bool bodyTooLarge() const { return _bodyTooLarge; }
+    const QByteArray &body() const { return _body; }
 
 private:
     void enter(Phase phase) {
@@ -104,14 +126,34 @@ private:
         _reply->abort();
     }
 
+    void takeBody() {
+        if (_bodyTooLarge || !_reply->isOpen()) {
+            return;
+        }
+        _body += _reply->readAll();
+        if (_maxBodyBytes && _body.size() > *_maxBodyBytes) {
+            refuseBody();
+        }
+    }
+
+    void refuseBody() {
+        _bodyTooLarge = true;
+        _body.clear();
+        _reply->abort();
+    }
+
     QNetworkReply *_reply;
     QTimer _timer;
+    QTimer _deadlineTimer;
     Phase _phase = Phase::Connecting;
     std::optional<std::chrono::milliseconds> _connectTimeout;
     std::optional<std::chrono::milliseconds> _sendTimeout;
     std::optional<std::chrono::milliseconds> _receiveTimeout;
+    std::optional<qint64> _maxBodyBytes;
+    QByteArray _body;
     std::optional<ApiException::Kind> _expired;
     bool _certificateRejected = false;
+    bool _bodyTooLarge = false;
 };
 
 QString timeoutMessage(ApiException::Kind kind) {
@@ -338,10 +380,12 @@ QNetworkReply *HttpClient::issue(const HttpRequest &request, const QUrl &url) {
 
 QCoro::Task<HttpClient::Outcome> HttpClient::transmit(const HttpRequest &request) {
     Outcome outcome;
+    const QDeadlineTimer deadline =
+        _options.deadline ? QDeadlineTimer(*_options.deadline) : QDeadlineTimer(QDeadlineTimer::Forever);
     QUrl url = request.uri;
     for (int redirects = 0;; ++redirects) {
         QNetworkReply *reply = issue(request, url);
-        auto *watchdog = new ReplyWatchdog(reply, _options);
+        auto *watchdog = new ReplyWatchdog(reply, _options, deadline);
 
         // Also ends when the reply is destroyed unfinished with the client: a coroutine that is never
         // resumed would leak its frames, and those of all that wait on it.
@@ -368,9 +412,14 @@ QCoro::Task<HttpClient::Outcome> HttpClient::transmit(const HttpRequest &request
             continue;
         }
 
-        const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
+        const QByteArray &body = watchdog->body();
         if (const auto expired = watchdog->expired()) {
             outcome.error.emplace(*expired, timeoutMessage(*expired), request.method, request.uri);
+        } else if (watchdog->bodyTooLarge()) {
+            outcome.error.emplace(
+                ApiException::Kind::BadResponse,
+                QStringLiteral("The answer is larger than %1 bytes.").arg(*_options.maxBodyBytes),
+                request.method, request.uri);
         } else if (status.isValid()) {
             HttpResponse response;
             response.request = request;

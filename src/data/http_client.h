@@ -87,17 +87,21 @@ public:
 };
 
 struct HttpClientOptions {
-    QString baseUrl;
-    std::optional<std::chrono::milliseconds> connectTimeout;
-    std::optional<std::chrono::milliseconds> sendTimeout;
-    std::optional<std::chrono::milliseconds> receiveTimeout;
-    HttpHeaders defaultHeaders;
+    QString baseUrl = {};
+    std::optional<std::chrono::milliseconds> connectTimeout = {};
+    std::optional<std::chrono::milliseconds> sendTimeout = {};
+    std::optional<std::chrono::milliseconds> receiveTimeout = {};
+    HttpHeaders defaultHeaders = {};
+    // From the first request out to the end of the answer, redirects included.
+    std::optional<std::chrono::milliseconds> deadline = {};
+    // The most bytes of an answer's body that are read; a longer one fails the request.
+    std::optional<qint64> maxBodyBytes = {};
 };
 
-// A JSON HTTP client: base URL, time-outs, default headers and interceptors. Statuses 200 to
-// 299 succeed; every failure, other statuses included, is thrown as ApiException. A redirect is
-// followed only on the request's own origin and only for a request without a body; any other
-// fails the request.
+// A JSON HTTP client: base URL, time-outs, a whole deadline, a cap on bodies, default headers and
+// interceptors. Statuses 200 to 299 succeed; every failure, other statuses included, is thrown as
+// ApiException. A redirect is followed only on the request's own origin and only for a request
+// without a body; any other fails the request.
 class HttpClient : public QObject {
     Q_OBJECT
 public:

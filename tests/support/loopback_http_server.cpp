@@ -2,6 +2,7 @@
 
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
+#include <QTcpSocket>
 #include <QTimer>
 
 #include <memory>
@@ -28,6 +29,43 @@ QByteArray methodName(QHttpServerRequest::Method method) {
     default:
         return "OTHER";
     }
+}
+
+// The answer written on the socket by hand: the responder writes a body in one piece only.
+void answerInParts(QTcpSocket *socket, const LoopbackHttpServer::Reply &reply, std::shared_ptr<qint64> sent) {
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + " Scripted\r\n";
+    head += "Content-Type: " + reply.contentType + "\r\n";
+    if (!reply.endless || reply.announcedLength >= 0) {
+        const qint64 length = reply.announcedLength < 0 ? reply.body.size() : reply.announcedLength;
+        head += "Content-Length: " + QByteArray::number(length) + "\r\n";
+    }
+    for (const auto &[name, value] : reply.headers) {
+        head += name + ": " + value + "\r\n";
+    }
+    socket->write(head + "\r\n");
+    if (reply.endless) {
+        // A few chunks ahead of the client, never more: the server's own memory stays small.
+        const auto refill = [socket, chunk = reply.body, sent] {
+            while (socket->state() == QAbstractSocket::ConnectedState &&
+                   socket->bytesToWrite() < 4 * chunk.size()) {
+                socket->write(chunk);
+                *sent += chunk.size();
+            }
+        };
+        QObject::connect(socket, &QIODevice::bytesWritten, socket, refill);
+        refill();
+        return;
+    }
+    auto *timer = new QTimer(socket);
+    auto next = std::make_shared<qsizetype>(0);
+    QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, body = reply.body, next] {
+        if (*next >= body.size()) {
+            timer->stop();
+            return;
+        }
+        socket->write(body.mid((*next)++, 1));
+    });
+    timer->start(reply.trickleMs);
 }
 
 } // namespace
@@ -63,7 +101,11 @@ LoopbackHttpServer::LoopbackHttpServer() {
             }
         }
         const Reply reply = handler(request);
-        auto answer = [reply](QHttpServerResponder &target) {
+        auto answer = [reply, sent = _endlessBytesSent](QHttpServerResponder &target) {
+            if (reply.trickleMs > 0 || reply.endless) {
+                answerInParts(target.socket(), reply, sent);
+                return;
+            }
             const auto status = static_cast<QHttpServerResponder::StatusCode>(reply.status);
             if (reply.headers.isEmpty() && reply.announcedLength < 0) {
                 target.write(reply.body, reply.contentType, status);

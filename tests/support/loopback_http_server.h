@@ -7,6 +7,7 @@
 #include <QUrlQuery>
 
 #include <functional>
+#include <memory>
 
 // A scripted HTTP server on 127.0.0.1 for tests: it records every request and answers with
 // what the test has set for its method and path (or the default answer).
@@ -35,6 +36,12 @@ public:
         // When set, the length announced: longer than the body, the connection closes a moment
         // after the body, as when the network cuts a download.
         qint64 announcedLength = -1;
+        // When above 0, the body goes out one byte every this many milliseconds after the
+        // headers, as a hostile or broken server trickles it.
+        int trickleMs = 0;
+        // When set, the body goes out again and again without end, as fast as the client reads
+        // it; no length is announced unless `announcedLength` is set.
+        bool endless = false;
     };
 
     using Handler = std::function<Reply(const Request &)>;
@@ -55,11 +62,14 @@ public:
     // The one request received; throws when there were none or several.
     const Request &onlyRequest() const;
     void clearRequests() { _requests.clear(); }
+    // The bytes of endless bodies sent so far.
+    qint64 endlessBytesSent() const { return *_endlessBytesSent; }
 
 private:
     QHttpServer _server;
     quint16 _port = 0;
     QList<Request> _requests;
+    std::shared_ptr<qint64> _endlessBytesSent = std::make_shared<qint64>(0);
     QList<std::tuple<QByteArray, QString, Handler>> _routes;
     Handler _fallback;
 };

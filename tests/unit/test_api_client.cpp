@@ -8,9 +8,11 @@
 #include "domain/entities/payload_format_error.h"
 #include "loopback_http_server.h"
 #include "memory_token_store.h"
+#include "peak_memory.h"
 #include "self_signed_tls.h"
 #include "task_runner.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSettings>
@@ -18,9 +20,13 @@
 #include <QTest>
 #include <QTimeZone>
 
+using namespace std::chrono_literals;
+using test_support::peakMemoryKiB;
 using test_support::runTask;
 
 namespace {
+
+constexpr qint64 kCap = 64 * 1024;
 
 struct Fixture {
     LoopbackHttpServer server;
@@ -49,11 +55,48 @@ AppServerProfile profileAt(const LoopbackHttpServer &server) {
     return profile;
 }
 
-// An init payload with `count` playlist tracks.
-QByteArray initAnswer(int count = 1) {
+// As the service's JSON encoder writes by default: every non-ASCII letter escaped (six bytes), and
+// every "/" too.
+QByteArray escapedAsTheServiceDoes(const QByteArray &json) {
+    QByteArray out;
+    for (const QChar c : QString::fromUtf8(json)) {
+        if (c.unicode() > 0x7f) {
+            out += "\\u" + QByteArray::number(c.unicode(), 16).rightJustified(4, '0');
+        } else if (c == QLatin1Char('/')) {
+            out += "\\/";
+        } else {
+            out += char(c.unicode());
+        }
+    }
+    return out;
+}
+
+// An init payload with `count` playlist tracks. `longest`: every text as long as a venue's
+// catalogue plausibly makes it, in Cyrillic, escaped as the service does.
+QByteArray initAnswer(int count = 1, bool longest = false) {
     QJsonArray tracks;
     for (int i = 0; i < count; ++i) {
-        tracks.append(QJsonObject{{"id", 100000 + i}, {"title", QStringLiteral("Track %1").arg(i)}});
+        const QString title =
+            longest ? QStringLiteral("Ночная прогулка по набережной под дождём, часть %1").arg(i)
+                    : QStringLiteral("Track %1").arg(i);
+        const QString author = longest ? QStringLiteral("Оркестр имени Чайковского и друзья %1").arg(i % 97)
+                                       : QStringLiteral("Artist");
+        tracks.append(QJsonObject{
+            {"id", 100000 + i},
+            {"title", title.leftJustified(longest ? 64 : 0, QChar(0x451))},
+            {"author", author},
+            {"duration_seconds", 120 + i % 180},
+            {"mood", "melancholic"},
+            {"mood_label", longest ? QStringLiteral("Меланхоличное") : QStringLiteral("Melancholic")},
+            {"genre", "neo-classical"},
+            {"genre_label", longest ? QStringLiteral("Неоклассика") : QStringLiteral("Neo-classical")},
+            {"license_url",
+             QStringLiteral(
+                 "https://licences.music-service.example.com/tracks/%1/licence-certificate.pdf?lang=ru")
+                 .arg(100000 + i)},
+            {"is_ready", true},
+            {"is_disabled", false},
+            {"is_favorite", i % 7 == 0}});
     }
     const QJsonObject company{{"id", 1}, {"name", "Cafe Co"}};
     const QJsonObject location{{"id", 7},
@@ -62,11 +105,12 @@ QByteArray initAnswer(int count = 1) {
                                {"is_active", true},
                                {"company", company}};
     const QJsonObject playlist{{"id", 3}, {"mode", "playlist"}, {"name", "Everything"}, {"tracks", tracks}};
-    return QJsonDocument(QJsonObject{{"location", location},
-                                     {"config", QJsonObject{}},
-                                     {"playlist", playlist},
-                                     {"playback_mode", "playlist"}})
-        .toJson(QJsonDocument::Compact);
+    const QByteArray json = QJsonDocument(QJsonObject{{"location", location},
+                                                      {"config", QJsonObject{}},
+                                                      {"playlist", playlist},
+                                                      {"playback_mode", "playlist"}})
+                                .toJson(QJsonDocument::Compact);
+    return longest ? escapedAsTheServiceDoes(json) : json;
 }
 
 } // namespace
@@ -112,15 +156,6 @@ private slots:
         QCOMPARE(request.header("Content-Type"), QByteArray("application/json"));
         QCOMPARE(request.hasHeader("Authorization"), !authorization.isEmpty());
         QCOMPARE(request.header("Authorization"), authorization);
-    }
-
-    // What the service allows a request: 20 s to connect, 60 s for the answer, no send limit.
-    void timeoutsAreThoseOfTheService() {
-        Fixture f;
-        const HttpClientOptions &options = f.api->http()->options();
-        QCOMPARE(options.connectTimeout, std::optional(std::chrono::milliseconds(20000)));
-        QCOMPARE(options.receiveTimeout, std::optional(std::chrono::milliseconds(60000)));
-        QCOMPARE(options.sendTimeout, std::nullopt);
     }
 
     void exactBodies() {
@@ -436,7 +471,7 @@ private slots:
             closedPort = gone.port();
         }
         HttpClient refused(
-            HttpClientOptions{QStringLiteral("http://127.0.0.1:%1/api").arg(closedPort), {}, {}, {}, {}});
+            HttpClientOptions{.baseUrl = QStringLiteral("http://127.0.0.1:%1/api").arg(closedPort)});
         try {
             runTask(refused.get(QStringLiteral("/x")));
             QFAIL("must fail");
@@ -449,11 +484,9 @@ private slots:
         // Receive time-out: the server takes longer than allowed to answer.
         LoopbackHttpServer slow;
         slow.on("GET", "/api/slow", LoopbackHttpServer::Reply{200, "{}", "application/json", 1500});
-        HttpClientOptions options{slow.origin() + QStringLiteral("/api"),
-                                  std::chrono::milliseconds(1000),
-                                  {},
-                                  std::chrono::milliseconds(300),
-                                  {}};
+        HttpClientOptions options{.baseUrl = slow.origin() + QStringLiteral("/api"),
+                                  .connectTimeout = 1000ms,
+                                  .receiveTimeout = 300ms};
         HttpClient impatient(options);
         try {
             runTask(impatient.get(QStringLiteral("/slow")));
@@ -599,6 +632,108 @@ private slots:
         QCOMPARE(target.requests().last().header("Authorization"), authorization);
     }
 
+    // Every exchange ends by its whole deadline and holds no more of a body than its cap, whatever
+    // the server does: the time-outs between bytes alone let a trickle go on for ever.
+    void exchangesAreBounded_data() {
+        QTest::addColumn<LoopbackHttpServer::Reply>("reply");
+        QTest::addColumn<int>("kind"); // -1: succeeds
+        const int receiveTimeout = static_cast<int>(ApiException::Kind::ReceiveTimeout);
+        const int badResponse = static_cast<int>(ApiException::Kind::BadResponse);
+
+        LoopbackHttpServer::Reply trickle{200, R"({"servers":[],"note":"slowly"})"}; // 9 s at 300 ms a byte
+        trickle.trickleMs = 300;
+        QTest::newRow("one byte every 300 ms: the deadline ends it") << trickle << receiveTimeout;
+        LoopbackHttpServer::Reply quick{200, R"({"a":1})"};
+        quick.trickleMs = 100;
+        QTest::newRow("a trickle done within the deadline") << quick << -1;
+
+        LoopbackHttpServer::Reply endless{200, QByteArray(64 * 1024, 'x')};
+        endless.endless = true;
+        QTest::newRow("an endless body") << endless << badResponse;
+        endless.announcedLength = qint64(1) << 30;
+        QTest::newRow("an endless body announced beyond the cap") << endless << badResponse;
+        const QByteArray atCap = '"' + QByteArray(kCap - 2, 'x') + '"';
+        QTest::newRow("a body at the cap") << LoopbackHttpServer::Reply{200, atCap} << -1;
+        QTest::newRow("a body one byte over the cap")
+            << LoopbackHttpServer::Reply{200, atCap + ' '} << badResponse;
+    }
+
+    void exchangesAreBounded() {
+        QFETCH(LoopbackHttpServer::Reply, reply);
+        QFETCH(int, kind);
+        LoopbackHttpServer server;
+        server.on("GET", "/api/x", reply);
+        HttpClient client(HttpClientOptions{.baseUrl = server.origin() + QStringLiteral("/api"),
+                                            .connectTimeout = 1000ms,
+                                            .receiveTimeout = 1000ms,
+                                            .deadline = 2000ms,
+                                            .maxBodyBytes = kCap});
+
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            const HttpResponse response = runTask(client.get(QStringLiteral("/x")));
+            QVERIFY2(kind < 0, "the exchange must fail");
+            QCOMPARE(response.statusCode, 200);
+        } catch (const ApiException &error) {
+            QVERIFY2(kind >= 0, qPrintable(error.message()));
+            QCOMPARE(error.kind(), static_cast<ApiException::Kind>(kind));
+            if (error.kind() == ApiException::Kind::ReceiveTimeout) {
+                // Ended by the deadline: not before it, long before the trickle would have.
+                QVERIFY2(clock.elapsed() >= 1900 && clock.elapsed() < 6000,
+                         qPrintable(QString::number(clock.elapsed())));
+            } else {
+                QVERIFY2(error.message().contains(QString::number(kCap)), qPrintable(error.message()));
+                QVERIFY(!error.response());
+            }
+        }
+        qInfo("%s after %lld ms", QTest::currentDataTag(), clock.elapsed());
+    }
+
+    // The service's limits: 20 s to connect, 60 s for the whole exchange, and a body of 8 MiB.
+    void limitsAreThoseOfTheService() {
+        Fixture f;
+        const HttpClientOptions &options = f.api->http()->options();
+        QCOMPARE(options.connectTimeout, std::optional(std::chrono::milliseconds(20000)));
+        QCOMPARE(options.deadline, std::optional(std::chrono::milliseconds(60000)));
+        QCOMPARE(options.receiveTimeout, std::nullopt);
+        QCOMPARE(options.sendTimeout, std::nullopt);
+        QCOMPARE(options.maxBodyBytes, std::optional<qint64>(8 * 1024 * 1024));
+    }
+
+    // The cap leaves room for the largest init payload a venue sends: 5,000 tracks, every text at
+    // its longest plausible, in Cyrillic and escaped as the service does.
+    void aFullInitPayloadFitsTheCap() {
+        Fixture f;
+        const QByteArray longest = initAnswer(5000, true);
+        f.server.on("GET", "/api/app/init", LoopbackHttpServer::Reply{200, longest});
+        const InitResponse init = runTask(f.api->init());
+        QCOMPARE(init.playlist->tracks.size(), 5000);
+        QCOMPARE(init.playlist->tracks.first().title.left(7), QStringLiteral("Ночная "));
+        qInfo("5,000-track init payload: %lld bytes at its longest, %lld bytes with short English texts",
+              qint64(longest.size()), qint64(initAnswer(5000).size()));
+    }
+
+    // An endless body fails at the cap: the reply is cut as soon as the bytes pass it.
+    void anEndlessBodyEndsAtTheCap() {
+        Fixture f;
+        LoopbackHttpServer::Reply endless{200, QByteArray(64 * 1024, '[')};
+        endless.endless = true;
+        f.server.on("GET", "/api/app/init", endless);
+        const qint64 peakBefore = peakMemoryKiB();
+        try {
+            runTask(f.api->init(), 10s);
+            QFAIL("an endless body cannot be read");
+        } catch (const ApiException &error) {
+            QCOMPARE(error.kind(), ApiException::Kind::BadResponse);
+            QCOMPARE(error.message(), QStringLiteral("The answer is larger than 8388608 bytes."));
+        }
+        const qint64 sent = f.server.endlessBytesSent();
+        qInfo("endless body: cut after %lld bytes sent; peak memory (VmHWM) %lld KiB before, %lld KiB after",
+              sent, peakBefore, peakMemoryKiB());
+        QVERIFY2(sent < 3 * 8 * 1024 * 1024, qPrintable(QString::number(sent)));
+    }
+
     void certificatesAreVerified_data() {
         QTest::addColumn<bool>("trusted");
         QTest::newRow("self-signed, trusted by nobody") << false;
@@ -620,11 +755,9 @@ private slots:
         }
         // A client that skipped verification would get no answer: the time-out ends the wait.
         HttpClient client(
-            HttpClientOptions{QStringLiteral("https://127.0.0.1:%1/api").arg(server.serverPort()),
-                              std::chrono::milliseconds(10000),
-                              {},
-                              std::chrono::milliseconds(2000),
-                              {}});
+            HttpClientOptions{.baseUrl = QStringLiteral("https://127.0.0.1:%1/api").arg(server.serverPort()),
+                              .connectTimeout = 10000ms,
+                              .receiveTimeout = 2000ms});
         try {
             runTask(client.get(QStringLiteral("/app/init")));
             QFAIL("the server never answers");
@@ -635,6 +768,8 @@ private slots:
         QCOMPARE(server.hasPendingConnections(), trusted);
     }
 };
+
+Q_DECLARE_METATYPE(LoopbackHttpServer::Reply)
 
 QTEST_GUILESS_MAIN(TestApiClient)
 #include "test_api_client.moc"

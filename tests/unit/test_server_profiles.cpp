@@ -5,6 +5,7 @@
 #include "loopback_http_server.h"
 #include "task_runner.h"
 
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QTest>
@@ -136,13 +137,22 @@ private slots:
         QTest::newRow("not json") << LoopbackHttpServer::Reply{200, "<html>", "text/html"};
         QTest::newRow("slower than 3 s") << LoopbackHttpServer::Reply{
             200, R"({"servers":[{"id":"a","api_base_url":"x"}]})", "application/json", 4500};
+        LoopbackHttpServer::Reply trickle{200, R"({"servers":[{"id":"a","api_base_url":"x"}]})"};
+        trickle.trickleMs = 2000;
+        QTest::newRow("one byte every 2 s") << trickle;
+        const QByteArray longName(64 * 1024, 'n');
+        QTest::newRow("larger than 64 KiB") << LoopbackHttpServer::Reply{
+            200, "{\"servers\":[{\"id\":\"a\",\"api_base_url\":\"x\",\"name\":\"" + longName + "\"}]}"};
     }
 
     void catalogueFallsBackOnFailures() {
         QFETCH(LoopbackHttpServer::Reply, reply);
         LoopbackHttpServer server;
         server.on("GET", QStringLiteral("/api/public/app-servers"), reply);
+        QElapsedTimer clock;
+        clock.start();
         const AppServersCatalog catalog = runTask(AppServersCatalog::bootstrap(server.origin()));
+        qInfo("%s: over after %lld ms", QTest::currentDataTag(), clock.elapsed());
         QCOMPARE(catalog.profiles, AppServersCatalog::embedded().profiles);
     }
 
