@@ -282,6 +282,9 @@ QCoro::Task<void> ReverbPrivateChannel::_attachSocket() {
 
         // Certificates of wss are verified by QWebSocket; their errors are never ignored.
         QPointer<QWebSocket> socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+        // Qt's own limits are some 2 GiB.
+        socket->setMaxAllowedIncomingFrameSize(kMaxIncomingBytes);
+        socket->setMaxAllowedIncomingMessageSize(kMaxIncomingBytes);
         // Held from the start so that a teardown while the handshake runs aborts it.
         _socket = socket;
         _subscribed = false;
@@ -369,8 +372,12 @@ void ReverbPrivateChannel::_watchOpenSocket(QPointer<QWebSocket> socket, quint64
                          _onStreamDead(gen, QStringLiteral("stream_error"),
                                        socket ? socket->errorString() : QStringLiteral("socket error"));
                      });
-    QObject::connect(socket, &QWebSocket::disconnected, this,
-                     [this, gen] { _onStreamDead(gen, QStringLiteral("stream_done")); });
+    // The reason of a close says why, an oversized message for one.
+    QObject::connect(socket, &QWebSocket::disconnected, this, [this, gen, socket] {
+        const QString reason = socket ? socket->closeReason() : QString();
+        _onStreamDead(gen, QStringLiteral("stream_done"),
+                      reason.isEmpty() ? std::nullopt : std::optional<QString>(reason));
+    });
     _noteActivity();
 }
 

@@ -61,6 +61,9 @@ public:
 
     // The `client` parameter of the WebSocket URI.
     static inline const QString kClientName = QStringLiteral("orvanta-desktop");
+    // The largest frame, and message, taken from the server, whose events are small (its own limit
+    // is about 10 KB): a larger one ends the socket before it is held whole, as a protocol error does.
+    static constexpr qint64 kMaxIncomingBytes = 64 * 1024;
 
 private:
     // "key=(present) · host=… · port=… · scheme=… · authPath=…"; the key itself is never written.

@@ -6,10 +6,12 @@
 #include "support/captured_log.h"
 #include "support/loopback_http_server.h"
 #include "support/memory_token_store.h"
+#include "support/peak_memory.h"
 #include "support/scripted_realtime_server.h"
 #include "support/self_signed_tls.h"
 #include "support/task_runner.h"
 
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -23,6 +25,7 @@
 #include <vector>
 
 using namespace std::chrono_literals;
+using test_support::peakMemoryKiB;
 using test_support::runTask;
 
 Q_DECLARE_METATYPE(AppServerProfile)
@@ -58,6 +61,131 @@ quint16 closedPort() {
     return port;
 }
 
+// A realtime server on the bare socket, for what QWebSocketServer cannot send: an event of our
+// channel in one text frame whose header announces `hugeFrameBytes`, the payload written no faster
+// than the client reads it. The first connection gets that frame once the client has sent its
+// first frame (the subscription); every later one a marker event after the greeting.
+class BareRealtimeServer {
+public:
+    explicit BareRealtimeServer(qint64 hugeFrameBytes)
+        : _hugeFrameBytes(hugeFrameBytes) {
+        QObject::connect(&_server, &QTcpServer::newConnection, &_server, [this] {
+            while (QTcpSocket *socket = _server.nextPendingConnection()) {
+                auto buffer = std::make_shared<QByteArray>();
+                auto hugeFrameDue = std::make_shared<bool>(_connections++ == 0);
+                QObject::connect(socket, &QTcpSocket::readyRead, socket,
+                                 [this, socket, buffer, hugeFrameDue] {
+                                     *buffer += socket->readAll();
+                                     read(socket, *buffer, *hugeFrameDue);
+                                 });
+            }
+        });
+    }
+
+    bool listen() { return _server.listen(QHostAddress::LocalHost, 0); }
+    quint16 port() const { return _server.serverPort(); }
+    int connections() const { return _connections; }
+    qint64 payloadSent() const { return *_sent; }
+
+private:
+    static QByteArray textFrame(const QByteArray &payload) { return header(payload.size()) + payload; }
+
+    static QByteArray header(qint64 length) {
+        QByteArray bytes(1, char(0x81));
+        if (length < 126) {
+            bytes += char(length);
+        } else {
+            bytes += char(127);
+            for (int shift = 56; shift >= 0; shift -= 8) {
+                bytes += char((length >> shift) & 0xff);
+            }
+        }
+        return bytes;
+    }
+
+    void read(QTcpSocket *socket, QByteArray &buffer, bool &hugeFrameDue) {
+        if (buffer.startsWith("GET ")) {
+            const qsizetype end = buffer.indexOf("\r\n\r\n");
+            if (end < 0) {
+                return;
+            }
+            const QByteArray request = buffer.left(end);
+            buffer.remove(0, end + 4);
+            const qsizetype at = request.indexOf("Sec-WebSocket-Key: ") + 19;
+            const QByteArray key = request.mid(at, request.indexOf("\r\n", at) - at);
+            const QByteArray accept = QCryptographicHash::hash(key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11",
+                                                               QCryptographicHash::Sha1)
+                                          .toBase64();
+            socket->write("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                          "Sec-WebSocket-Accept: " +
+                          accept + "\r\n\r\n");
+            socket->write(
+                textFrame(R"({"event":"pusher:connection_established","data":{"socket_id":"1.2"}})"));
+            if (!hugeFrameDue) {
+                socket->write(
+                    textFrame(R"({"event":"Marker","channel":")" + kChannel.toUtf8() + R"(","data":2})"));
+            }
+        }
+        // The client's frames: a close is answered, the others are dropped.
+        while (buffer.size() >= 2) {
+            const quint8 length7 = quint8(buffer[1]) & 0x7f;
+            const int extra = length7 == 126 ? 2 : length7 == 127 ? 8 : 0;
+            if (buffer.size() < 2 + extra + 4) {
+                return;
+            }
+            qint64 length = length7;
+            if (extra) {
+                length = 0;
+                for (int i = 0; i < extra; ++i) {
+                    length = (length << 8) | quint8(buffer[2 + i]);
+                }
+            }
+            const qint64 size = 2 + extra + 4 + length;
+            if (buffer.size() < size) {
+                return;
+            }
+            const bool close = (quint8(buffer[0]) & 0x0f) == 0x8;
+            buffer.remove(0, size);
+            if (close) {
+                socket->write(QByteArray("\x88\x00", 2));
+                socket->disconnectFromHost();
+                return;
+            }
+            if (std::exchange(hugeFrameDue, false)) {
+                sendHugeFrame(socket);
+            }
+        }
+    }
+
+    void sendHugeFrame(QTcpSocket *socket) {
+        const QByteArray head =
+            R"({"event":"RemotePlayerCommand","channel":")" + kChannel.toUtf8() + R"(","data":")";
+        const QByteArray tail = R"("})";
+        socket->write(header(_hugeFrameBytes) + head);
+        auto left = std::make_shared<qint64>(_hugeFrameBytes - head.size() - tail.size());
+        const auto refill = [socket, left, tail, sent = _sent] {
+            const QByteArray chunk(64 * 1024, 'x');
+            while (socket->state() == QAbstractSocket::ConnectedState && *left > 0 &&
+                   socket->bytesToWrite() < 4 * chunk.size()) {
+                const qint64 size = std::min<qint64>(*left, chunk.size());
+                socket->write(chunk.constData(), size);
+                *left -= size;
+                *sent += size;
+                if (*left == 0) {
+                    socket->write(tail);
+                }
+            }
+        };
+        QObject::connect(socket, &QIODevice::bytesWritten, socket, refill);
+        refill();
+    }
+
+    QTcpServer _server;
+    qint64 _hugeFrameBytes;
+    int _connections = 0;
+    std::shared_ptr<qint64> _sent = std::make_shared<qint64>(0);
+};
+
 } // namespace
 
 class TestReverbPrivateChannel : public QObject {
@@ -81,6 +209,8 @@ private slots:
     void authPathResolvesAgainstTheApiBase();
     void authPathOutsideTheApiOriginIsRefused_data();
     void authPathOutsideTheApiOriginIsRefused();
+    void oversizedMessagesEndTheSocket_data();
+    void oversizedMessagesEndTheSocket();
     void answersServerPingWithExactPong();
     void deliversOnlyEventsOfItsChannel_data();
     void deliversOnlyEventsOfItsChannel();
@@ -392,6 +522,47 @@ void TestReverbPrivateChannel::authPathOutsideTheApiOriginIsRefused() {
              _log->count("🔌 stream end · auth_failed"));
     QCOMPARE(*_subscriptions, 0);
     QCOMPARE(_server->peer(0).received, QStringList());
+}
+
+// Frames and messages beyond 64 KiB end the socket before they are held whole: the channel
+// reconnects as after any broken stream, and nothing of them is handed on.
+void TestReverbPrivateChannel::oversizedMessagesEndTheSocket_data() {
+    QTest::addColumn<bool>("oneFrame"); // one frame of 150 MB, else 16 MiB in frames of 16 KiB
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("one frame of 150 MB") << true << "Maximum framesize exceeded.";
+    QTest::newRow("16 MiB in frames of 16 KiB") << false << "Received message is too big.";
+}
+
+void TestReverbPrivateChannel::oversizedMessagesEndTheSocket() {
+    QFETCH(bool, oneFrame);
+    QFETCH(QString, reason);
+    _channel->setTimeScale(1.0); // no ping falls due while the big message is on its way
+    BareRealtimeServer bare(150'000'000);
+    const qint64 peakBefore = peakMemoryKiB();
+    if (oneFrame) {
+        QVERIFY(bare.listen());
+        useServer(QStringLiteral("127.0.0.1"), bare.port());
+        connectChannel(initWithKey(QStringLiteral("app-key")));
+    } else {
+        connectAndSubscribe();
+        _server->last().socket->setOutgoingFrameSize(16 * 1024);
+        const QString head = R"({"event":"RemotePlayerCommand","channel":")" + kChannel + R"(","data":")";
+        _server->send(head + QString(16 * 1024 * 1024 - head.size() - 2, QLatin1Char('x')) + R"("})");
+        QTRY_COMPARE_WITH_TIMEOUT(*_subscriptions, 2, 10000);
+        _server->sendToChannel(QStringLiteral("Marker"), QJsonValue(2));
+    }
+
+    QTRY_VERIFY_WITH_TIMEOUT(!_events.isEmpty(), 10000);
+    qInfo("%s: peak memory (VmHWM) %lld KiB before, %lld KiB after; %lld bytes of the frame sent",
+          QTest::currentDataTag(), peakBefore, peakMemoryKiB(), bare.payloadSent());
+    QStringList delivered;
+    for (const auto &[name, data] : _events) {
+        delivered << name + QLatin1Char(':') + QString::number(data.toInt());
+    }
+    QCOMPARE(delivered, QStringList{"Marker:2"}); // from the next socket
+    QCOMPARE(_log->count(R"(🔌 raw ← {"event":"RemotePlayerCommand")"), 0);
+    QCOMPARE(_log->linesStartingWith("🔌 stream end · "),
+             QStringList{"🔌 stream end · stream_done · channel=" + kChannel + " · " + reason});
 }
 
 void TestReverbPrivateChannel::answersServerPingWithExactPong() {
