@@ -1,8 +1,9 @@
 // One text frame from the realtime server to a subscribed private channel. The channel runs for
 // the whole session against a scripted server on loopback; after each frame the server sends a
 // sentinel event, and the events the channel hands on before it are those of the frame. The
-// channel must go on delivering (no frame ends or stalls it), hand on at most one event per
-// frame, and only events of its own channel: every one of them that is not a protocol event.
+// channel must go on delivering (no frame stalls it, and only a frame beyond its cap ends the
+// socket, after which it subscribes again), hand on at most one event per frame, and only events
+// of its own channel: every one of them that is not a protocol event, from no frame beyond the cap.
 
 #include "core/ordered_json.h"
 #include "data/api_client.h"
@@ -65,14 +66,20 @@ bool isProtocolEvent(const QString &event) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     Session &session = *gSession;
     const QString frame = QString::fromUtf8(fuzz_support::bytes(data, size));
+    const bool oversized = frame.toUtf8().size() > ReverbPrivateChannel::kMaxIncomingBytes;
     session.events.clear();
     session.sentinelSeen = false;
     const int subscriptionsBefore = session.subscriptions;
+    const int peersBefore = session.server.peerCount();
     ++session.round;
     session.server.send(frame);
+    if (oversized) {
+        // The sentinel goes on the next socket.
+        FUZZ_CHECK(waitFor([&] { return session.subscriptions > subscriptionsBefore; }, 10s), frame);
+    }
     session.server.sendToChannel(kSentinel, QJsonObject{{"round", session.round}}, kChannel);
     FUZZ_CHECK(waitFor([&] { return session.sentinelSeen; }, 10s), frame);
-    FUZZ_CHECK(session.server.peerCount() == 1, frame);
+    FUZZ_CHECK(session.server.peerCount() == peersBefore + (oversized ? 1 : 0), frame);
 
     // What the channel made of the frame, judged from the frame itself.
     QJsonValue decoded;
@@ -81,12 +88,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const bool forUs = isObject && object.value(QStringLiteral("channel")) == QJsonValue(kChannel) &&
                        object.value(QStringLiteral("event")).isString();
     const bool deliverable = forUs && !isProtocolEvent(object.value(QStringLiteral("event")).toString());
-    FUZZ_CHECK(session.events.size() == (deliverable ? 1 : 0), frame);
-    // A confirmation of the subscription (the server may repeat one) runs the handler once more.
+    FUZZ_CHECK(session.events.size() == (deliverable && !oversized ? 1 : 0), frame);
+    // A confirmation of the subscription (the server may repeat one) runs the handler once more, and
+    // so does the subscription of the next socket.
     const QString event = object.value(QStringLiteral("event")).toString();
     const bool confirmation = forUs && (event == QLatin1String("pusher:subscription_succeeded") ||
                                         event == QLatin1String("pusher_internal:subscription_succeeded"));
-    FUZZ_CHECK(session.subscriptions == subscriptionsBefore + (confirmation ? 1 : 0), frame);
+    FUZZ_CHECK(session.subscriptions == subscriptionsBefore + (confirmation || oversized ? 1 : 0), frame);
     return 0;
 }
 
