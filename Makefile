@@ -15,8 +15,8 @@ build: configure
 
 # Tests mostly wait on the clock (tracks that play, time-outs, child processes), each in a sandbox
 # of its own: on two cores the dev suite uses about a minute and a half of CPU in three. So a suite
-# runs eight jobs per core; fewer leave the longest tests waiting for a slot (see How long in the
-# README for what was measured).
+# runs eight jobs per core; fewer leave the longest tests waiting for a slot. The one test that is
+# sensitive to load runs alone (see How long in the README for what was measured).
 TEST_JOBS ?= $(shell echo $$(( $$(nproc) * 8 )))
 
 # CI's command: the whole suite (the fault suite included), and for the dev build then the same
