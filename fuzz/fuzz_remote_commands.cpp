@@ -25,7 +25,7 @@ namespace {
 
 // Addresses that refuse at once.
 PlayerTrackPayload remoteTrack(qint64 id) {
-    return audio_fixtures::track(id, QStringLiteral("http://127.0.0.1:9/audio/%1.mp3").arg(id));
+    return audio_fixtures::track(id, QStringLiteral("https://127.0.0.1:9/audio/%1.mp3").arg(id));
 }
 
 // The ids a batch may acknowledge, in order: those of objects with a text type.
