@@ -259,6 +259,36 @@ private slots:
         QVERIFY2(misread.isEmpty(), qPrintable(misread.join(QLatin1Char('\n'))));
     }
 
+    // A first load that failed is no dead end: Retry loads again, Log out signs out.
+    void aFailedFirstLoadOffersRetryAndLogOut_data() {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("retry") << QStringLiteral("controllerRetry");
+        QTest::newRow("log out") << QStringLiteral("controllerErrorLogout");
+    }
+
+    void aFailedFirstLoadOffersRetryAndLogOut() {
+        QFETCH(QString, button);
+        UiHarness app;
+        app.servers = runTask(AppServersCatalog::bootstrap(_server.origin()));
+        QVERIFY(app.start());
+        // The controller's first load meets a blip.
+        runTask(_server.admin(QStringLiteral("/admin/faults/fail"),
+                              QJsonObject{{"path", "/api/app/init"}, {"count", 1}, {"status", 503}}));
+        QVERIFY(app.signIn(true, QStringLiteral("demo-manager"), QStringLiteral("manager-demo")));
+        QVERIFY(app.waitForItem(QStringLiteral("controllerErrorText"), 10000));
+
+        app.click(app.item(button));
+
+        if (button == QLatin1String("controllerRetry")) {
+            QVERIFY(app.waitForItem(QStringLiteral("controllerTrackRow"), 10000));
+            QVERIFY(!state(app)->hasError());
+        } else {
+            QVERIFY(waitUntil(
+                [&] { return app.shell.rootScreen()->screen() == RootScreenState::Screen::Login; }));
+            QVERIFY(!app.tokens->token());
+        }
+    }
+
     void logOutReturnsToTheSignIn() {
         UiHarness app;
         QVERIFY(enter(app));

@@ -36,7 +36,7 @@ Page {
             }
         }
     }
-    // Final for this screen: nothing is retried, and there is no drawer.
+    // A failed first load: what went wrong, loading again, or signing out (there is no drawer).
     Component {
         id: errorView
         ColumnLayout {
@@ -55,18 +55,39 @@ Page {
                     font.pixelSize: OrvantaApp.theme.fontSize(22)
                 }
             }
+            Item { Layout.fillHeight: true }
             Label {
                 objectName: "controllerErrorText"
                 Layout.fillWidth: true
-                Layout.fillHeight: true
                 padding: 24
                 text: screen.screenState.error
                 textFormat: Text.PlainText
                 color: screen.colors.onSurface
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
             }
+            RowLayout {
+                Layout.alignment: Qt.AlignHCenter
+                spacing: 12
+                FilledButton {
+                    id: retryButton
+                    objectName: "controllerRetry"
+                    text: qsTrId("actionRetry")
+                    enabled: !screen.screenState.loggingOut
+                    onClicked: screen.screenState.retry()
+                    Component.onCompleted: forceActiveFocus()
+                }
+                FilledButton {
+                    objectName: "controllerErrorLogout"
+                    iconSource: "image://assets/icons/logout.svg"
+                    mirrorIcon: true
+                    text: qsTrId("actionLogout")
+                    busy: screen.screenState.loggingOut
+                    enabled: !screen.screenState.loggingOut
+                    onClicked: screen.screenState.logout()
+                }
+            }
+            Item { Layout.fillHeight: true }
         }
     }
     Component {

@@ -51,6 +51,16 @@ void ControllerScreenState::start() {
     startDetached(_bootstrap(), lcOrvanta(), QStringLiteral("controller start"));
 }
 
+void ControllerScreenState::retry() {
+    if (!_isShown() || !_error) {
+        return;
+    }
+    _error.reset();
+    _loading = true;
+    _rebuild();
+    startDetached(_bootstrap(), lcOrvanta(), QStringLiteral("controller start"));
+}
+
 void ControllerScreenState::dispose() {
     if (_disposed) {
         return;

@@ -86,6 +86,8 @@ public:
     Q_INVOKABLE void start();
     // The screen is gone: timer, channel and preview are released.
     void dispose();
+    // After a failed first load: load again from the start.
+    Q_INVOKABLE void retry();
 
     bool loading() const { return _loading; }
     bool hasError() const { return _error.has_value(); }
