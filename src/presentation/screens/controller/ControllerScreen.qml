@@ -63,6 +63,7 @@ Page {
                 text: screen.screenState.error
                 textFormat: Text.PlainText
                 color: screen.colors.onSurface
+                font.pixelSize: OrvantaApp.theme.fontSize(16)
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignHCenter
             }
