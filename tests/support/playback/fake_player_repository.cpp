@@ -59,7 +59,7 @@ QCoro::Task<void> FakePlayerRepository::enter(QString name, QString call) {
     calls << call;
     QPointer guard(this);
     // An answer takes a turn of the event loop, as a real one does.
-    co_await QCoro::sleepFor(0ms);
+    co_await QCoro::sleepFor(latency.value(name, 0ms));
     while (guard && (held.contains(name) || held.contains(call))) {
         // Ends when the repository is destroyed too, as a real client's request does.
         co_await waitForSignal(this, &FakePlayerRepository::released, -1ms);

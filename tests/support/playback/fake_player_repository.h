@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <map>
 
@@ -28,6 +29,8 @@ public:
     std::map<QString, ApiException> failures;
     // Every call fails as if the server could not be reached.
     bool offline = false;
+    // Calls by these names take this long to answer, each counted from its own start (a slow link).
+    QHash<QString, std::chrono::milliseconds> latency;
 
     // The player screen's calls. Every sync state sent, in order.
     QList<PlayerSyncState> syncs;
