@@ -297,7 +297,8 @@ QCoro::Task<void> ControllerScreenState::_ingestRemoteStateMap(std::optional<QJs
 }
 
 void ControllerScreenState::_expirePlaylistPendingIfStale() {
-    if (_pendingPlaylistId && _pendingSince && _pendingSince->msecsTo(now()) > 45'000) {
+    if (_pendingPlaylistId && _pendingSince &&
+        std::chrono::milliseconds(_pendingSince->msecsTo(now())) > kPendingPlaylistLifetime) {
         _pendingPlaylistId.reset();
         _pendingSince.reset();
     }
