@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -125,6 +126,18 @@ class TestControllerScreenState : public QObject {
         _realtime = &_venue->pusher;
         _repository->http = _venue->api.http();
         _repository->initResponse = venueInit(QStringLiteral("app-key"));
+    }
+
+    bool subscribed() {
+        return QTest::qWaitFor([this] {
+            return _realtime->peerCount() > 0 &&
+                   _realtime->last().received.join(' ').contains("pusher:subscribe");
+        });
+    }
+
+    void pushState(const QJsonObject &state) {
+        _realtime->sendToChannel(QStringLiteral("PlaybackStateUpdated"), QJsonObject{{"state", state}},
+                                 kChannel);
     }
 
     QJsonObject lastCommand() const {
@@ -276,6 +289,30 @@ private slots:
         QVERIFY(_state->shownPlaylist());
         QCOMPARE(_state->shownPlaylist()->id, 8);
         QCOMPARE(_state->tracks()->track(0)->id, 81);
+    }
+
+    // A list that takes longer to load than the gap between venue states: the states meanwhile
+    // start no load of their own, and the list shows when its answer comes.
+    void theListShowsOnASlowLinkWhileStatesKeepComing() {
+        useRealtime();
+        _repository->remoteState = venueState(3);
+        QVERIFY(boot());
+        QVERIFY(subscribed());
+        _repository->latency.insert(QStringLiteral("fetchPlaylistTracks"), 1s);
+
+        // The venue moves to playlist 7 and reports it every 100 ms.
+        QTimer states;
+        states.setInterval(100ms);
+        connect(&states, &QTimer::timeout, this, [this] { pushState(venueState(7)); });
+        states.start();
+        const bool shown = QTest::qWaitFor(
+            [this] { return _state->shownPlaylist() && _state->shownPlaylist()->id == 7; }, 3000);
+        states.stop();
+
+        QVERIFY2(shown, qPrintable(QStringLiteral("no list after 3 s of states; %1 loads of it")
+                                       .arg(_repository->countOf(QStringLiteral("fetchPlaylistTracks:7")))));
+        QCOMPARE(_repository->countOf(QStringLiteral("fetchPlaylistTracks:7")), 1);
+        QCOMPARE(_state->tracks()->track(0)->id, 71);
     }
 
     void aSetVolumeHoldsUntilTheVenueReportsOneCloseToIt_data() {

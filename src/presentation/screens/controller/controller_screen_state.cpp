@@ -11,6 +11,8 @@
 #include "domain/repositories/player_repository.h"
 #include "presentation/audio/audio_player.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 
 using namespace std::chrono_literals;
@@ -289,9 +291,12 @@ QCoro::Task<void> ControllerScreenState::_ingestRemoteStateMap(std::optional<QJs
     if (!state) {
         co_return;
     }
+    // A list already on its way is not asked for again: on a slow link the states come faster.
     if (effectiveId && (effectiveId != previous || !_shownPlaylist || _shownPlaylist->id != effectiveId)) {
-        co_await _selectPlaylist(*effectiveId);
-    } else if (!effectiveId && !_shownPlaylist && !_pendingPlaylistId) {
+        if (!_isLoading(ListChoice{effectiveId})) {
+            co_await _selectPlaylist(*effectiveId);
+        }
+    } else if (!effectiveId && !_shownPlaylist && !_pendingPlaylistId && !_isLoading(ListChoice{})) {
         co_await _selectAutoplayTracks();
     }
 }
@@ -327,21 +332,30 @@ QCoro::Task<void> ControllerScreenState::_pollState() {
 QCoro::Task<void> ControllerScreenState::_selectPlaylist(qint64 playlistId) {
     _showPlaylist(std::nullopt);
     _rebuild();
-    co_await _showListAnswer(_repository->fetchPlaylistTracks(playlistId));
+    co_await _showListAnswer(ListChoice{playlistId}, _repository->fetchPlaylistTracks(playlistId));
 }
 
 QCoro::Task<void> ControllerScreenState::_selectAutoplayTracks() {
-    co_await _showListAnswer(_repository->fetchAutoplayTracksCatalog());
+    co_await _showListAnswer(ListChoice{}, _repository->fetchAutoplayTracksCatalog());
 }
 
-// An answer that a newer list load has overtaken is dropped: two quick choices on a slow network
-// must end with the list of the second.
-QCoro::Task<void> ControllerScreenState::_showListAnswer(QCoro::Task<PlaylistPayload> answer) {
+// An answer shows as soon as it comes while its list is the one to show (only a change of list
+// makes it stale), unless a newer answer of that list is shown.
+QCoro::Task<void> ControllerScreenState::_showListAnswer(ListChoice choice,
+                                                         QCoro::Task<PlaylistPayload> answer) {
     QPointer guard(this);
-    const quint64 request = ++_listRequest;
+    const quint64 request = ++_listRequests;
+    _listsLoading.append(choice);
+    const auto ended = qScopeGuard([guard, choice] {
+        if (guard) {
+            guard->_listsLoading.removeOne(choice);
+        }
+    });
     try {
         PlaylistPayload playlist = co_await std::move(answer);
-        if (guard && _isShown() && request == _listRequest) {
+        if (guard && _isShown() && choice.playlistId == _currentPlaylistId &&
+            !(_shownPlaylist && request < _shownListRequest)) {
+            _shownListRequest = request;
             _showPlaylist(std::move(playlist));
             _rebuild();
         }

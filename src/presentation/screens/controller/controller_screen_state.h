@@ -162,6 +162,12 @@ signals:
     void message(const QString &text);
 
 private:
+    // What the main list shows: a playlist's tracks, or without an id the autoplay catalogue.
+    struct ListChoice {
+        std::optional<qint64> playlistId;
+        bool operator==(const ListChoice &) const = default;
+    };
+
     bool _isShown() const { return _started && !_disposed; }
     void _rebuild();
 
@@ -174,7 +180,8 @@ private:
     QCoro::Task<void> _pollState();
     QCoro::Task<void> _selectPlaylist(qint64 playlistId);
     QCoro::Task<void> _selectAutoplayTracks();
-    QCoro::Task<void> _showListAnswer(QCoro::Task<PlaylistPayload> answer);
+    QCoro::Task<void> _showListAnswer(ListChoice choice, QCoro::Task<PlaylistPayload> answer);
+    bool _isLoading(ListChoice choice) const { return _listsLoading.contains(choice); }
     QCoro::Task<void> _send(QString type, QJsonObject payload = {});
     QCoro::Task<void> _reloadInit();
     QCoro::Task<void> _closeBrowseAndRefresh();
@@ -214,8 +221,11 @@ private:
     std::optional<qint64> _pendingPlaylistId;
     std::optional<QDateTime> _pendingSince;
     std::optional<double> _volumeOverride;
-    // Each list load takes a number; only the answer of the newest one is shown.
-    quint64 _listRequest = 0;
+    // The lists being loaded; each load takes a number, and an answer never replaces a newer one
+    // of the same list.
+    QList<ListChoice> _listsLoading;
+    quint64 _listRequests = 0;
+    quint64 _shownListRequest = 0;
     QString _searchText;
     TrackSearch _search;
 
