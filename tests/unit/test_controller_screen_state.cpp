@@ -423,6 +423,31 @@ private slots:
         QCOMPARE(_repository->countOf(QStringLiteral("fetchRemoteState")), 1);
     }
 
+    // A playlist that cannot be loaded (deleted, forbidden) is reported once, not at every venue
+    // state; the states still load it again in case it was a blip. A new choice reports its own.
+    void aListThatFailsToLoadIsReportedOncePerChoice() {
+        useRealtime();
+        _repository->remoteState = venueState(3);
+        _repository->playlistsById.remove(8);
+        QVERIFY(boot());
+        QVERIFY(subscribed());
+
+        for (int state = 1; state <= 3; ++state) {
+            pushState(venueState(9));
+            QTRY_COMPARE(_repository->countOf(QStringLiteral("fetchPlaylistTracks:9")), state);
+        }
+        settle();
+        QCOMPARE(_messages.size(), 1);
+        QCOMPARE(_messages.first(), QStringLiteral("Not found."));
+
+        _state->choosePlaylist(3); // List 8, gone as well
+        QTRY_COMPARE(_messages.size(), 2);
+        pushState(venueState(9));
+        QTRY_VERIFY(_repository->countOf(QStringLiteral("fetchPlaylistTracks:8")) >= 2);
+        settle();
+        QCOMPARE(_messages.size(), 2);
+    }
+
     void theRealtimeChannelBringsTheVenueState() {
         useRealtime();
         CapturedLog log("orvanta.realtime");

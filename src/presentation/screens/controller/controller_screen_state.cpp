@@ -190,7 +190,7 @@ QCoro::Task<void> ControllerScreenState::_bootstrap() {
         _init = init;
         _loading = false;
         _error.reset();
-        _currentPlaylistId = hint;
+        _setCurrentPlaylist(hint);
         _rebuild();
         if (hint) {
             co_await _selectPlaylist(*hint);
@@ -276,7 +276,7 @@ QCoro::Task<void> ControllerScreenState::_ingestRemoteStateMap(std::optional<QJs
     _remoteState = state;
     _tryClearVolumeOverride(state);
     if (state) {
-        _currentPlaylistId = effectiveId;
+        _setCurrentPlaylist(effectiveId);
         const bool shownIsAuto = _shownPlaylist && _shownPlaylist->mode == QStringLiteral("auto");
         if (effectiveId) {
             if (!_shownPlaylist || shownIsAuto || _shownPlaylist->id != effectiveId) {
@@ -340,7 +340,8 @@ QCoro::Task<void> ControllerScreenState::_selectAutoplayTracks() {
 }
 
 // An answer shows as soon as it comes while its list is the one to show (only a change of list
-// makes it stale), unless a newer answer of that list is shown.
+// makes it stale), unless a newer answer of that list is shown. A failure is told once per list:
+// later states load it again silently.
 QCoro::Task<void> ControllerScreenState::_showListAnswer(ListChoice choice,
                                                          QCoro::Task<PlaylistPayload> answer) {
     QPointer guard(this);
@@ -356,14 +357,23 @@ QCoro::Task<void> ControllerScreenState::_showListAnswer(ListChoice choice,
         if (guard && _isShown() && choice.playlistId == _currentPlaylistId &&
             !(_shownPlaylist && request < _shownListRequest)) {
             _shownListRequest = request;
+            _failureReported.reset();
             _showPlaylist(std::move(playlist));
             _rebuild();
         }
     } catch (const ApiException &error) {
-        if (guard && _isShown()) {
+        if (guard && _isShown() && choice.playlistId == _currentPlaylistId && _failureReported != choice) {
+            _failureReported = choice;
             _showApiError(error);
         }
     }
+}
+
+void ControllerScreenState::_setCurrentPlaylist(std::optional<qint64> playlistId) {
+    if (playlistId != _currentPlaylistId) {
+        _failureReported.reset();
+    }
+    _currentPlaylistId = playlistId;
 }
 
 QCoro::Task<void> ControllerScreenState::_send(QString type, QJsonObject payload) {
@@ -427,7 +437,9 @@ void ControllerScreenState::choosePlaylist(int selectorIndex) {
         return;
     }
     const std::optional<qint64> choice = selectorIndex == 0 ? std::nullopt : venue.at(selectorIndex - 1).id;
-    _currentPlaylistId = choice;
+    _setCurrentPlaylist(choice);
+    // A choice of the user's own reports its failure, even when it was reported before.
+    _failureReported.reset();
     _pendingPlaylistId = choice;
     _pendingSince = choice ? std::optional(now()) : std::nullopt;
     if (!choice) {

@@ -184,6 +184,8 @@ private:
     bool _isLoading(ListChoice choice) const { return _listsLoading.contains(choice); }
     QCoro::Task<void> _send(QString type, QJsonObject payload = {});
     QCoro::Task<void> _reloadInit();
+    // The list that shows from now on; a new one may report its own failure.
+    void _setCurrentPlaylist(std::optional<qint64> playlistId);
     QCoro::Task<void> _closeBrowseAndRefresh();
     void _openBrowse(qint64 playlistId);
     void _dropBrowse();
@@ -226,6 +228,8 @@ private:
     QList<ListChoice> _listsLoading;
     quint64 _listRequests = 0;
     quint64 _shownListRequest = 0;
+    // The list whose failed load the user was told of (once, not at every venue state).
+    std::optional<ListChoice> _failureReported;
     QString _searchText;
     TrackSearch _search;
 
