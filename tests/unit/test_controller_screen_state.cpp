@@ -217,43 +217,56 @@ private slots:
         QCOMPARE(_repository->calls, QStringList{QStringLiteral("init")});
     }
 
-    // A choice not yet confirmed wins over what the venue reports, for 45 s.
+    // A choice not yet confirmed, of a playlist or of autoplay, wins over what the venue reports,
+    // for 45 s.
     void aChosenPlaylistWinsOverOlderStates_data() {
+        QTest::addColumn<int>("choice"); // the selector's entry: 0 autoplay, 2 List 7
         QTest::addColumn<int>("secondsLater");
-        QTest::addColumn<qint64>("reported");
-        QTest::addColumn<qint64>("current");
+        QTest::addColumn<std::optional<qint64>>("reported");
+        QTest::addColumn<std::optional<qint64>>("current");
         QTest::addColumn<bool>("stillPending");
-        QTest::newRow("10 s, an older state") << 10 << qint64(3) << qint64(7) << true;
-        QTest::newRow("45 s, an older state") << 45 << qint64(3) << qint64(7) << true;
-        QTest::newRow("46 s, an older state") << 46 << qint64(3) << qint64(3) << false;
-        QTest::newRow("10 s, the venue confirms") << 10 << qint64(7) << qint64(7) << false;
+        const std::optional<qint64> autoplay;
+        const std::optional<qint64> three(3);
+        const std::optional<qint64> seven(7);
+        QTest::newRow("10 s, an older state") << 2 << 10 << three << seven << true;
+        QTest::newRow("45 s, an older state") << 2 << 45 << three << seven << true;
+        QTest::newRow("46 s, an older state") << 2 << 46 << three << three << false;
+        QTest::newRow("10 s, the venue confirms") << 2 << 10 << seven << seven << false;
+        QTest::newRow("autoplay, 10 s, an older state") << 0 << 10 << three << autoplay << true;
+        QTest::newRow("autoplay, 45 s, an older state") << 0 << 45 << three << autoplay << true;
+        QTest::newRow("autoplay, 46 s, an older state") << 0 << 46 << three << three << false;
+        QTest::newRow("autoplay, the venue confirms") << 0 << 10 << autoplay << autoplay << false;
     }
 
     void aChosenPlaylistWinsOverOlderStates() {
+        QFETCH(int, choice);
         QFETCH(int, secondsLater);
-        QFETCH(qint64, reported);
-        QFETCH(qint64, current);
+        QFETCH(std::optional<qint64>, reported);
+        QFETCH(std::optional<qint64>, current);
         QFETCH(bool, stillPending);
+        const std::optional<qint64> chosen = choice == 0 ? std::nullopt : std::optional<qint64>(7);
         _repository->remoteState = venueState(3);
         QVERIFY(boot());
 
         _repository->remoteState = venueState(reported);
         _repository->held = {QStringLiteral("fetchRemoteState")};
-        _state->choosePlaylist(2); // List 7
-        QCOMPARE(_state->currentPlaylistId(), 7);
-        QCOMPARE(_state->pendingPlaylistId(), 7);
+        _state->choosePlaylist(choice);
+        QCOMPARE(_state->currentPlaylistId(), chosen);
+        QVERIFY(_state->hasPendingChoice());
         QTRY_COMPARE(_repository->postedCommands.size(), 1);
-        QCOMPARE(lastCommand().value("payload").toObject().value("playlist_id").toInteger(), 7);
+        const QJsonValue sent = lastCommand().value("payload").toObject().value("playlist_id");
+        QCOMPARE(sent.isNull() ? std::nullopt : std::optional(sent.toInteger()), chosen);
         _clock = kNow.addSecs(secondsLater);
         _repository->held.clear();
         _repository->release(QStringLiteral("fetchRemoteState"));
-        QTRY_COMPARE(remote_state::currentPlaylistId(_state->remoteState()), reported);
+        QTRY_VERIFY(_state->remoteState() &&
+                    remote_state::currentPlaylistId(_state->remoteState()) == reported);
 
         QCOMPARE(_state->currentPlaylistId(), current);
-        QCOMPARE(_state->pendingPlaylistId().has_value(), stillPending);
+        QCOMPARE(_state->hasPendingChoice(), stillPending);
         QTRY_VERIFY(_state->shownPlaylist());
         QCOMPARE(_state->shownPlaylist()->id, current);
-        QCOMPARE(_state->selectorIndex(), current == 7 ? 2 : 1);
+        QCOMPARE(_state->selectorIndex(), !current ? 0 : current == 7 ? 2 : 1);
     }
 
     void choosingAutoplaySendsNullAndListsTheCatalogue() {
@@ -264,6 +277,7 @@ private slots:
         _state->choosePlaylist(0);
 
         QVERIFY(!_state->shownPlaylist());
+        QVERIFY(_state->hasPendingChoice());
         QVERIFY(!_state->pendingPlaylistId());
         QTRY_COMPARE(_repository->postedCommands.size(), 1);
         QVERIFY(lastCommand().value("payload").toObject().value("playlist_id").isNull());

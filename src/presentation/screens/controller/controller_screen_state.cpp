@@ -265,13 +265,12 @@ QCoro::Task<void> ControllerScreenState::_ingestRemoteStateMap(std::optional<QJs
     _expirePlaylistPendingIfStale();
     const std::optional<qint64> remoteId = remote_state::currentPlaylistId(state);
     const std::optional<qint64> previous = _currentPlaylistId;
-    if (_pendingPlaylistId && state && remoteId == _pendingPlaylistId) {
+    if (_pending && state && remoteId == _pending->playlistId) {
         // The venue confirmed the choice.
-        _pendingPlaylistId.reset();
-        _pendingSince.reset();
+        _pending.reset();
     }
     // A choice not yet confirmed wins over what the venue reports, for a while.
-    const std::optional<qint64> effectiveId = _pendingPlaylistId ? _pendingPlaylistId : remoteId;
+    const std::optional<qint64> effectiveId = _pending ? _pending->playlistId : remoteId;
 
     _remoteState = state;
     _tryClearVolumeOverride(state);
@@ -296,16 +295,14 @@ QCoro::Task<void> ControllerScreenState::_ingestRemoteStateMap(std::optional<QJs
         if (!_isLoading(ListChoice{effectiveId})) {
             co_await _selectPlaylist(*effectiveId);
         }
-    } else if (!effectiveId && !_shownPlaylist && !_pendingPlaylistId && !_isLoading(ListChoice{})) {
+    } else if (!effectiveId && !_shownPlaylist && !_isLoading(ListChoice{})) {
         co_await _selectAutoplayTracks();
     }
 }
 
 void ControllerScreenState::_expirePlaylistPendingIfStale() {
-    if (_pendingPlaylistId && _pendingSince &&
-        std::chrono::milliseconds(_pendingSince->msecsTo(now())) > kPendingPlaylistLifetime) {
-        _pendingPlaylistId.reset();
-        _pendingSince.reset();
+    if (_pending && std::chrono::milliseconds(_pending->since.msecsTo(now())) > kPendingPlaylistLifetime) {
+        _pending.reset();
     }
 }
 
@@ -440,8 +437,7 @@ void ControllerScreenState::choosePlaylist(int selectorIndex) {
     _setCurrentPlaylist(choice);
     // A choice of the user's own reports its failure, even when it was reported before.
     _failureReported.reset();
-    _pendingPlaylistId = choice;
-    _pendingSince = choice ? std::optional(now()) : std::nullopt;
+    _pending = PendingChoice{choice, now()};
     if (!choice) {
         _showPlaylist(std::nullopt);
     }

@@ -31,9 +31,9 @@ class PlayerRepository;
 //
 // It keeps the venue's live playback state (the remote state, from the realtime channel and from
 // a poll after every command), lists the tracks of the playlist the venue plays, and sends the
-// remote commands of its controls with optimistic local changes: a chosen playlist wins over
-// older reports for 45 s, a set volume until the venue reports one close to it. dispose()
-// releases the channel and the timers.
+// remote commands of its controls with optimistic local changes: a chosen playlist (or autoplay)
+// wins over older reports for 45 s, a set volume until the venue reports one close to it.
+// dispose() releases the channel and the timers.
 class ControllerScreenState : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -72,7 +72,7 @@ public:
     enum class Online { None, Green, Yellow, Stale };
     Q_ENUM(Online)
 
-    // A playlist the user chose keeps counting as the venue's this long, unless confirmed.
+    // A playlist (or autoplay) the user chose keeps counting as the venue's this long, unless confirmed.
     static constexpr std::chrono::seconds kPendingPlaylistLifetime{45};
     // A reported volume this close to the one the user set confirms it.
     static constexpr double kVolumeConfirmTolerance = 0.07;
@@ -142,7 +142,8 @@ public:
 
     // For tests: what the state holds.
     std::optional<qint64> currentPlaylistId() const { return _currentPlaylistId; }
-    std::optional<qint64> pendingPlaylistId() const { return _pendingPlaylistId; }
+    bool hasPendingChoice() const { return _pending.has_value(); }
+    std::optional<qint64> pendingPlaylistId() const { return _pending ? _pending->playlistId : std::nullopt; }
     std::optional<double> volumeOverride() const { return _volumeOverride; }
     const std::optional<QJsonObject> &remoteState() const { return _remoteState; }
     const std::optional<PlaylistPayload> &shownPlaylist() const { return _shownPlaylist; }
@@ -166,6 +167,11 @@ private:
     struct ListChoice {
         std::optional<qint64> playlistId;
         bool operator==(const ListChoice &) const = default;
+    };
+    // A choice of the user that the venue has not confirmed yet.
+    struct PendingChoice {
+        std::optional<qint64> playlistId;
+        QDateTime since;
     };
 
     bool _isShown() const { return _started && !_disposed; }
@@ -220,8 +226,7 @@ private:
     std::optional<QJsonObject> _remoteState;
     std::optional<qint64> _currentPlaylistId;
     std::optional<PlaylistPayload> _shownPlaylist;
-    std::optional<qint64> _pendingPlaylistId;
-    std::optional<QDateTime> _pendingSince;
+    std::optional<PendingChoice> _pending;
     std::optional<double> _volumeOverride;
     // The lists being loaded; each load takes a number, and an answer never replaces a newer one
     // of the same list.
