@@ -81,6 +81,16 @@ QJsonObject venueState(std::optional<qint64> playlistId, bool playing = true, do
     return state;
 }
 
+// A state told apart by its title, with the time the venue reported it (none when empty).
+QJsonObject stateAt(const QString &title, qint64 playlistId, const QString &updatedAt = {}) {
+    QJsonObject state = venueState(playlistId);
+    state.insert(QStringLiteral("current_track_title"), title);
+    if (!updatedAt.isEmpty()) {
+        state.insert(QStringLiteral("updated_at"), updatedAt);
+    }
+    return state;
+}
+
 } // namespace
 
 class TestControllerScreenState : public QObject {
@@ -327,6 +337,95 @@ private slots:
                                        .arg(_repository->countOf(QStringLiteral("fetchPlaylistTracks:7")))));
         QCOMPARE(_repository->countOf(QStringLiteral("fetchPlaylistTracks:7")), 1);
         QCOMPARE(_state->tracks()->track(0)->id, 71);
+    }
+
+    // The shown state came from the first poll; a later one arrives through the channel, and a
+    // last one without a time shows that the channel's frames were all read.
+    void aStateOlderThanTheShownOneNeverReplacesIt_data() {
+        QTest::addColumn<QString>("shownAt");
+        QTest::addColumn<QString>("laterAt");
+        QTest::addColumn<bool>("replaces");
+        QTest::newRow("older") << "2026-12-15T12:00:10Z"
+                               << "2026-12-15T12:00:05Z" << false;
+        QTest::newRow("older by a millisecond") << "2026-12-15T12:00:10.001Z"
+                                                << "2026-12-15T12:00:10Z" << false;
+        QTest::newRow("older, in another offset") << "2026-12-15T12:00:10Z"
+                                                  << "2026-12-15T13:00:05+01:00" << false;
+        QTest::newRow("newer") << "2026-12-15T12:00:05Z"
+                               << "2026-12-15T12:00:10Z" << true;
+        QTest::newRow("newer, though its text sorts first") << "2026-12-15T12:00:10Z"
+                                                            << "2026-12-15T11:30:00-01:00" << true;
+        QTest::newRow("the same time") << "2026-12-15T12:00:10Z"
+                                       << "2026-12-15T12:00:10Z" << true;
+        // Nothing to compare: the newest arrival wins, as without times.
+        QTest::newRow("the later one has no time") << "2026-12-15T12:00:10Z"
+                                                   << "" << true;
+        QTest::newRow("the later one's time is not a date") << "2026-12-15T12:00:10Z"
+                                                            << "yesterday" << true;
+        QTest::newRow("the shown one has no time") << ""
+                                                   << "2026-12-15T12:00:05Z" << true;
+    }
+
+    void aStateOlderThanTheShownOneNeverReplacesIt() {
+        QFETCH(QString, shownAt);
+        QFETCH(QString, laterAt);
+        QFETCH(bool, replaces);
+        useRealtime();
+        _repository->remoteState = stateAt(QStringLiteral("Shown"), 3, shownAt);
+        QVERIFY(boot());
+        QVERIFY(subscribed());
+        QStringList titles;
+        connect(_state.get(), &ControllerScreenState::changed, this,
+                [&] { titles << _state->nowPlayingText(); });
+
+        pushState(stateAt(QStringLiteral("Later"), 8, laterAt));
+        pushState(stateAt(QStringLiteral("Last"), 3));
+        QTRY_COMPARE(_state->nowPlayingText(), QStringLiteral("Last"));
+
+        QCOMPARE(titles.contains(QStringLiteral("Later")), replaces);
+        QCOMPARE(_repository->countOf(QStringLiteral("fetchPlaylistTracks:8")), replaces ? 1 : 0);
+    }
+
+    // A poll answer read before the state the channel brought meanwhile is out of date.
+    void aPollSentBeforeANewerRealtimeStateNeverReplacesIt_data() {
+        QTest::addColumn<bool>("pollFirst");
+        QTest::addColumn<bool>("replaces");
+        QTest::newRow("the poll sent first") << true << false;
+        QTest::newRow("the poll sent after") << false << true;
+    }
+
+    void aPollSentBeforeANewerRealtimeStateNeverReplacesIt() {
+        QFETCH(bool, pollFirst);
+        QFETCH(bool, replaces);
+        useRealtime();
+        _repository->remoteState = stateAt(QStringLiteral("Booted"), 3);
+        QVERIFY(boot());
+        QVERIFY(subscribed());
+        QStringList titles;
+        connect(_state.get(), &ControllerScreenState::changed, this,
+                [&] { titles << _state->nowPlayingText(); });
+        _repository->remoteState = stateAt(QStringLiteral("Polled"), 3);
+        _repository->held = {QStringLiteral("fetchRemoteState")};
+        const auto sendPoll = [this] {
+            _state->next();
+            return QTest::qWaitFor(
+                [this] { return _repository->countOf(QStringLiteral("fetchRemoteState")) == 2; });
+        };
+
+        if (pollFirst) {
+            QVERIFY(sendPoll());
+        }
+        pushState(stateAt(QStringLiteral("Pushed"), 3));
+        QTRY_COMPARE(_state->nowPlayingText(), QStringLiteral("Pushed"));
+        if (!pollFirst) {
+            QVERIFY(sendPoll());
+        }
+        _repository->held.clear();
+        _repository->release(QStringLiteral("fetchRemoteState"));
+        pushState(stateAt(QStringLiteral("Last"), 3));
+        QTRY_COMPARE(_state->nowPlayingText(), QStringLiteral("Last"));
+
+        QCOMPARE(titles.contains(QStringLiteral("Polled")), replaces);
     }
 
     void aSetVolumeHoldsUntilTheVenueReportsOneCloseToIt_data() {

@@ -254,13 +254,18 @@ void ControllerScreenState::_onChannelEvent(const QString &event, const QJsonVal
     }
     const QJsonValue state =
         data.isObject() ? data.toObject().value(QLatin1StringView("state")) : QJsonValue();
-    startDetached(_ingestRemoteStateMap(state.isObject() ? std::optional(state.toObject()) : std::nullopt),
+    startDetached(_ingestRemoteStateMap(state.isObject() ? std::optional(state.toObject()) : std::nullopt,
+                                        StateSource::Realtime),
                   lcOrvanta(), QStringLiteral("remote state"));
 }
 
-QCoro::Task<void> ControllerScreenState::_ingestRemoteStateMap(std::optional<QJsonObject> state) {
-    if (!_isShown()) {
+QCoro::Task<void> ControllerScreenState::_ingestRemoteStateMap(std::optional<QJsonObject> state,
+                                                               StateSource source) {
+    if (!_isShown() || remote_state::isOlder(state, _remoteState)) {
         co_return;
+    }
+    if (source == StateSource::Realtime) {
+        ++_realtimeStatesTaken;
     }
     _expirePlaylistPendingIfStale();
     const std::optional<qint64> remoteId = remote_state::currentPlaylistId(state);
@@ -315,14 +320,16 @@ void ControllerScreenState::_tryClearVolumeOverride(const std::optional<QJsonObj
 
 QCoro::Task<void> ControllerScreenState::_pollState() {
     QPointer guard(this);
+    const quint64 realtimeBefore = _realtimeStatesTaken;
     std::optional<QJsonObject> state;
     try {
         state = co_await _repository->fetchRemoteState();
     } catch (const std::exception &) {
         co_return; // the next command or realtime event brings it
     }
-    if (guard) {
-        co_await _ingestRemoteStateMap(std::move(state));
+    // Read before the state the channel brought meanwhile, the answer is out of date.
+    if (guard && _realtimeStatesTaken == realtimeBefore) {
+        co_await _ingestRemoteStateMap(std::move(state), StateSource::Poll);
     }
 }
 

@@ -32,7 +32,8 @@ class PlayerRepository;
 // It keeps the venue's live playback state (the remote state, from the realtime channel and from
 // a poll after every command), lists the tracks of the playlist the venue plays, and sends the
 // remote commands of its controls with optimistic local changes: a chosen playlist (or autoplay)
-// wins over older reports for 45 s, a set volume until the venue reports one close to it.
+// wins over older reports for 45 s, a set volume until the venue reports one close to it. A
+// state older than the one shown (by its time, or a poll overtaken by the channel) is dropped.
 // dispose() releases the channel and the timers.
 class ControllerScreenState : public QObject {
     Q_OBJECT
@@ -173,6 +174,7 @@ private:
         std::optional<qint64> playlistId;
         QDateTime since;
     };
+    enum class StateSource { Poll, Realtime };
 
     bool _isShown() const { return _started && !_disposed; }
     void _rebuild();
@@ -180,7 +182,7 @@ private:
     QCoro::Task<void> _bootstrap();
     QCoro::Task<void> _wireControllerRealtime();
     void _onChannelEvent(const QString &event, const QJsonValue &data);
-    QCoro::Task<void> _ingestRemoteStateMap(std::optional<QJsonObject> state);
+    QCoro::Task<void> _ingestRemoteStateMap(std::optional<QJsonObject> state, StateSource source);
     void _expirePlaylistPendingIfStale();
     void _tryClearVolumeOverride(const std::optional<QJsonObject> &state);
     QCoro::Task<void> _pollState();
@@ -228,6 +230,8 @@ private:
     std::optional<PlaylistPayload> _shownPlaylist;
     std::optional<PendingChoice> _pending;
     std::optional<double> _volumeOverride;
+    // Realtime states taken so far: a poll sent before one of them is out of date on arrival.
+    quint64 _realtimeStatesTaken = 0;
     // The lists being loaded; each load takes a number, and an answer never replaces a newer one
     // of the same list.
     QList<ListChoice> _listsLoading;

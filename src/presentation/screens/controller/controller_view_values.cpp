@@ -6,16 +6,25 @@
 
 #include <algorithm>
 
+namespace {
+
+std::optional<QDateTime> timeOf(const QJsonValue &value) {
+    if (!value.isString()) {
+        return std::nullopt;
+    }
+    const QDateTime time = QDateTime::fromString(value.toString().trimmed(), Qt::ISODateWithMs);
+    return time.isValid() ? std::optional(time) : std::nullopt;
+}
+
+} // namespace
+
 OnlineIndicator onlineIndicatorFor(const QJsonValue &updatedAt, const QDateTime &now, qint64 greenSeconds,
                                    qint64 yellowSeconds) {
-    if (!updatedAt.isString()) {
+    const std::optional<QDateTime> reported = timeOf(updatedAt);
+    if (!reported) {
         return {};
     }
-    const QDateTime reported = QDateTime::fromString(updatedAt.toString().trimmed(), Qt::ISODateWithMs);
-    if (!reported.isValid()) {
-        return {};
-    }
-    const qint64 age = reported.secsTo(now);
+    const qint64 age = reported->secsTo(now);
     if (age <= greenSeconds) {
         return {OnlineIndicator::Kind::Green, 0};
     }
@@ -60,6 +69,16 @@ std::optional<qint64> currentTrackId(const std::optional<QJsonObject> &state) {
 
 std::optional<qint64> currentPlaylistId(const std::optional<QJsonObject> &state) {
     return integerOf(valueOf(state, QLatin1StringView("current_playlist_id")));
+}
+
+std::optional<QDateTime> updatedAt(const std::optional<QJsonObject> &state) {
+    return timeOf(valueOf(state, QLatin1StringView("updated_at")));
+}
+
+bool isOlder(const std::optional<QJsonObject> &state, const std::optional<QJsonObject> &than) {
+    const std::optional<QDateTime> time = updatedAt(state);
+    const std::optional<QDateTime> shown = updatedAt(than);
+    return time && shown && *time < *shown;
 }
 
 } // namespace remote_state

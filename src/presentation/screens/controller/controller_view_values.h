@@ -35,6 +35,11 @@ QString trackTitle(const std::optional<QJsonObject> &state);
 std::optional<qint64> currentTrackId(const std::optional<QJsonObject> &state);
 // None in autoplay: missing, null or anything that is not a number.
 std::optional<qint64> currentPlaylistId(const std::optional<QJsonObject> &state);
+// When the venue reported the state (`updated_at`); none when missing or not a date.
+std::optional<QDateTime> updatedAt(const std::optional<QJsonObject> &state);
+// True when both states carry a time and `state`'s is the earlier one: it never replaces `than`.
+// A state without a time cannot be placed and counts as the newest.
+bool isOlder(const std::optional<QJsonObject> &state, const std::optional<QJsonObject> &than);
 } // namespace remote_state
 
 // The playlist id the init payload names, unless it is in autoplay or has none.
