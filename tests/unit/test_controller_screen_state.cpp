@@ -454,6 +454,37 @@ private slots:
         QCOMPARE(sent.toVariant().typeId(), QMetaType::LongLong); // the integer 1
     }
 
+    // A refused volume gives the slider back to the venue's volume, unless the user has moved it
+    // since.
+    void aRefusedVolumeGivesTheSliderBackToTheVenue_data() {
+        QTest::addColumn<bool>("movedOn");
+        QTest::addColumn<double>("shown");
+        QTest::newRow("the refused value") << false << 0.2;
+        QTest::newRow("moved on since") << true << 0.4;
+    }
+
+    void aRefusedVolumeGivesTheSliderBackToTheVenue() {
+        QFETCH(bool, movedOn);
+        QFETCH(double, shown);
+        _repository->remoteState = venueState(3, true, 0.2);
+        QVERIFY(boot());
+        _repository->failures.emplace(QStringLiteral("postRemoteCommand"),
+                                      FakePlayerRepository::httpError(422));
+        _repository->held = {QStringLiteral("postRemoteCommand")};
+
+        _state->setMaximumVolume();
+        QTRY_COMPARE(_repository->countOf(QStringLiteral("postRemoteCommand:set_volume")), 1);
+        if (movedOn) {
+            _state->moveVolume(0.4);
+        }
+        _repository->held.clear();
+        _repository->release(QStringLiteral("postRemoteCommand"));
+        QTRY_COMPARE(_messages.size(), 1);
+
+        QCOMPARE(_state->shownVolume(), shown);
+        QCOMPARE(_state->volumeOverride().has_value(), movedOn);
+    }
+
     void theSliderSendsOnlyOnRelease() {
         _repository->remoteState = venueState(3, true, 0.2);
         QVERIFY(boot());

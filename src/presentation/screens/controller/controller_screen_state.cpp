@@ -380,7 +380,7 @@ void ControllerScreenState::_setCurrentPlaylist(std::optional<qint64> playlistId
     _currentPlaylistId = playlistId;
 }
 
-QCoro::Task<void> ControllerScreenState::_send(QString type, QJsonObject payload) {
+QCoro::Task<bool> ControllerScreenState::_command(QString type, QJsonObject payload) {
     QPointer guard(this);
     try {
         co_await _repository->postRemoteCommand(type, payload);
@@ -389,11 +389,16 @@ QCoro::Task<void> ControllerScreenState::_send(QString type, QJsonObject payload
             AppDebug::logApi(failedActionLogLine(QStringLiteral("remote command %1").arg(type), error));
             _showApiError(error);
         }
-        co_return;
+        co_return false;
     }
     if (guard && _isShown()) {
         co_await _pollState();
     }
+    co_return true;
+}
+
+QCoro::Task<void> ControllerScreenState::_send(QString type, QJsonObject payload) {
+    co_await _command(std::move(type), std::move(payload));
 }
 
 void ControllerScreenState::_showApiError(const std::exception &error) {
@@ -483,9 +488,19 @@ void ControllerScreenState::_setVolumeAndSend(double override, QJsonValue sent) 
     }
     _volumeOverride = override;
     emit changed();
+    startDetached(_sendVolume(override, std::move(sent)), lcOrvanta(), QStringLiteral("set_volume"));
+}
+
+// A refused volume gives the slider back to the venue, unless the user has set another since.
+QCoro::Task<void> ControllerScreenState::_sendVolume(double override, QJsonValue sent) {
+    QPointer guard(this);
     QJsonObject payload;
     payload.insert(QStringLiteral("volume"), sent);
-    startDetached(_send(QStringLiteral("set_volume"), payload), lcOrvanta(), QStringLiteral("set_volume"));
+    const bool delivered = co_await _command(QStringLiteral("set_volume"), payload);
+    if (guard && !delivered && _volumeOverride == override) {
+        _volumeOverride.reset();
+        emit changed();
+    }
 }
 
 void ControllerScreenState::previous() {

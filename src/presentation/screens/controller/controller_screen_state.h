@@ -32,9 +32,9 @@ class PlayerRepository;
 // It keeps the venue's live playback state (the remote state, from the realtime channel and from
 // a poll after every command), lists the tracks of the playlist the venue plays, and sends the
 // remote commands of its controls with optimistic local changes: a chosen playlist (or autoplay)
-// wins over older reports for 45 s, a set volume until the venue reports one close to it. A
-// state older than the one shown (by its time, or a poll overtaken by the channel) is dropped.
-// dispose() releases the channel and the timers.
+// wins over older reports for 45 s, a set volume until the venue reports one close to it or the
+// command fails. A state older than the one shown (by its time, or a poll overtaken by the
+// channel) is dropped. dispose() releases the channel and the timers.
 class ControllerScreenState : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -190,7 +190,10 @@ private:
     QCoro::Task<void> _selectAutoplayTracks();
     QCoro::Task<void> _showListAnswer(ListChoice choice, QCoro::Task<PlaylistPayload> answer);
     bool _isLoading(ListChoice choice) const { return _listsLoading.contains(choice); }
+    // Posts a remote command, then polls; false when it failed (the user was told why).
+    QCoro::Task<bool> _command(QString type, QJsonObject payload);
     QCoro::Task<void> _send(QString type, QJsonObject payload = {});
+    QCoro::Task<void> _sendVolume(double override, QJsonValue sent);
     QCoro::Task<void> _reloadInit();
     // The list that shows from now on; a new one may report its own failure.
     void _setCurrentPlaylist(std::optional<qint64> playlistId);
