@@ -150,6 +150,16 @@ class TestControllerScreenState : public QObject {
                                  kChannel);
     }
 
+    QList<QJsonObject> commandsOf(const QString &type) const {
+        QList<QJsonObject> found;
+        for (const QJsonObject &command : _repository->postedCommands) {
+            if (command.value("type").toString() == type) {
+                found << command.value("payload").toObject();
+            }
+        }
+        return found;
+    }
+
     QJsonObject lastCommand() const {
         return _repository->postedCommands.value(_repository->postedCommands.size() - 1);
     }
@@ -649,6 +659,56 @@ private slots:
         QVERIFY(!_state->loggingOut());
         QCOMPARE(_logouts, 0);
         QTRY_VERIFY(_state->realtimeChannel());
+    }
+
+    // Play once sends the same playlist to return to from the main list and from a playlist
+    // page: the current one, which a pending choice or (before any state) the init's hint is.
+    void playOnceReturnsToTheSamePlaylistFromEveryList_data() {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<std::optional<qint64>>("resume");
+        QTest::newRow("the venue's playlist") << "venue" << std::optional<qint64>(3);
+        QTest::newRow("a choice not yet confirmed") << "pending" << std::optional<qint64>(7);
+        QTest::newRow("no state yet: the init's hint") << "no state" << std::optional<qint64>(3);
+        QTest::newRow("autoplay") << "autoplay" << std::optional<qint64>();
+    }
+
+    void playOnceReturnsToTheSamePlaylistFromEveryList() {
+        QFETCH(QString, situation);
+        QFETCH(std::optional<qint64>, resume);
+        _repository->remoteState =
+            venueState(situation == QLatin1String("autoplay") ? std::nullopt : std::optional<qint64>(3));
+        if (situation == QLatin1String("autoplay")) {
+            _repository->initResponse.playlist->mode = QStringLiteral("auto");
+        }
+        if (situation == QLatin1String("no state")) {
+            _repository->held = {QStringLiteral("fetchRemoteState")};
+        }
+        QVERIFY(boot());
+        if (situation == QLatin1String("pending")) {
+            _repository->held = {QStringLiteral("fetchRemoteState")};
+            _state->choosePlaylist(2); // List 7
+            QTRY_COMPARE(_state->tracks()->count(), 2);
+        }
+        QCOMPARE(_state->currentPlaylistId(), resume);
+
+        _state->playTrack(0);
+        _state->openBrowse(2); // List 8
+        QTRY_VERIFY(_state->browse() && !_state->browse()->loading());
+        _state->browse()->playOnce(0);
+        _state->browse()->openPreview(1);
+        QVERIFY(_state->preview());
+        _state->preview()->playOnce();
+
+        QTRY_COMPARE(commandsOf(QStringLiteral("play_track")).size(), 3);
+        const QList<QJsonObject> sent = commandsOf(QStringLiteral("play_track"));
+        const QList<qint64> tracks{sent.at(0).value("track_id").toInteger(),
+                                   sent.at(1).value("track_id").toInteger(),
+                                   sent.at(2).value("track_id").toInteger()};
+        QCOMPARE(tracks.mid(1), (QList<qint64>{81, 82}));
+        for (const QJsonObject &payload : sent) {
+            const QJsonValue back = payload.value("resume_playlist_id");
+            QCOMPARE(back.isUndefined() ? std::nullopt : std::optional(back.toInteger()), resume);
+        }
     }
 
     void onlineIndicatorByAge_data() {

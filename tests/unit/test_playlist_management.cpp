@@ -59,8 +59,8 @@ QList<qint64> shownIds(const PlaylistBrowseState &page) {
 // The browse page over the fake repository, with what it asks of the controller recorded.
 struct BrowseFixture {
     FakePlayerRepository repository;
-    std::optional<qint64> venuePlaylist;
-    QList<QJsonObject> sent;
+    // The tracks played once, through the controller.
+    QList<qint64> played;
     int closes = 0;
     int initReloads = 0;
     int previewCloses = 0;
@@ -77,10 +77,7 @@ struct BrowseFixture {
             ++initReloads;
             co_return;
         };
-        context.venuePlaylistId = [this] { return venuePlaylist; };
-        context.send = [this](QString type, QJsonObject payload) {
-            sent << QJsonObject{{"type", type}, {"payload", payload}};
-        };
+        context.playTrackOnce = [this](qint64 trackId) { played << trackId; };
         context.openPreview = [this](const PlaylistTrackSummary &, std::optional<QString>,
                                      TrackPreviewActions actions) { preview = std::move(actions); };
         context.closePreview = [this] { ++previewCloses; };
@@ -209,7 +206,6 @@ private slots:
 
     void readOnlyAllowsOnlyPlayOnceAndDetails() {
         BrowseFixture venue({1, 2}, true);
-        venue.venuePlaylist = 9;
         QVERIFY(venue.load());
         QVERIFY(!venue.page->reorderable());
         venue.page->toggleFavorite(0);
@@ -226,16 +222,7 @@ private slots:
         QTest::qWait(20);
         QCOMPARE(venue.page->playlist()->tracks, playlistOf({1, 2}).tracks);
         QCOMPARE(venue.repository.calls.filter(QRegularExpression("favorite|able:|reorder")), QStringList());
-        QCOMPARE(venue.sent, (QList<QJsonObject>{
-                                 {{"type", "play_track"},
-                                  {"payload", QJsonObject{{"track_id", 2}, {"resume_playlist_id", 9}}}}}));
-    }
-
-    void playOnceWithoutAVenuePlaylistSendsOnlyTheTrack() {
-        BrowseFixture venue;
-        QVERIFY(venue.load());
-        venue.page->playOnce(0);
-        QCOMPARE(venue.sent.first().value("payload").toObject(), (QJsonObject{{"track_id", 1}}));
+        QCOMPARE(venue.played, QList<qint64>{2});
     }
 
     void theHeaderLines_data() {

@@ -529,6 +529,9 @@ void ControllerScreenState::playTrack(int row) {
     }
 }
 
+// The venue returns after the track to the current playlist: the one the selector shows (a
+// pending choice, else the venue's, else the init payload's hint), so a play-once never undoes
+// a playlist just chosen.
 void ControllerScreenState::_playTrackOnce(qint64 trackId) {
     if (!_isShown()) {
         return;
@@ -554,6 +557,12 @@ void ControllerScreenState::_openBrowse(qint64 playlistId) {
     PlaylistBrowseState::Context context;
     context.repository = _repository;
     context.restrictManage = restrictManage();
+    // One play-once for both lists, so both send the same playlist to return to.
+    context.playTrackOnce = [guard](qint64 trackId) {
+        if (guard) {
+            guard->_playTrackOnce(trackId);
+        }
+    };
     context.close = [guard] {
         if (guard) {
             guard->closeBrowse();
@@ -562,13 +571,6 @@ void ControllerScreenState::_openBrowse(qint64 playlistId) {
     context.reloadInit = [guard]() -> QCoro::Task<void> {
         if (guard) {
             co_await guard->_reloadInit();
-        }
-    };
-    context.venuePlaylistId = [guard] { return guard ? guard->_currentPlaylistId : std::nullopt; };
-    context.send = [guard](QString type, QJsonObject payload) {
-        if (guard && guard->_isShown()) {
-            const QString what = type;
-            startDetached(guard->_send(std::move(type), std::move(payload)), lcOrvanta(), what);
         }
     };
     context.openPreview = [guard](const PlaylistTrackSummary &track, std::optional<QString> cover,

@@ -5,8 +5,6 @@
 #include "core/detached_task.h"
 #include "domain/repositories/player_repository.h"
 
-#include <QJsonObject>
-
 namespace {
 
 QList<qint64> idsOf(const QList<PlaylistTrackSummary> &tracks) {
@@ -176,15 +174,9 @@ void PlaylistBrowseState::playOnce(int row) {
 }
 
 void PlaylistBrowseState::_playTrackOnce(qint64 trackId) {
-    if (!_isShown()) {
-        return;
+    if (_isShown() && _context.playTrackOnce) {
+        _context.playTrackOnce(trackId);
     }
-    QJsonObject payload;
-    payload.insert(QStringLiteral("track_id"), trackId);
-    if (const std::optional<qint64> venuePlaylist = _context.venuePlaylistId()) {
-        payload.insert(QStringLiteral("resume_playlist_id"), *venuePlaylist);
-    }
-    _context.send(QStringLiteral("play_track"), payload);
 }
 
 bool PlaylistBrowseState::_setTrackFlag(qint64 trackId, bool PlaylistTrackSummary::*flag, bool value) {

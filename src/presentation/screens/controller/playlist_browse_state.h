@@ -61,10 +61,8 @@ public:
         std::function<void()> close;
         // Waited for after the playlist or its tracks changed on the server.
         std::function<QCoro::Task<void>()> reloadInit;
-        // The playlist the venue plays, where a track played once returns to.
-        std::function<std::optional<qint64>()> venuePlaylistId;
-        // Sends a remote command to the venue; the controller reports its failure.
-        std::function<void(QString type, QJsonObject payload)> send;
+        // Plays a track once on the venue, as the controller's main list does (it reports a failure).
+        std::function<void(qint64 trackId)> playTrackOnce;
         // Opens the track preview sheet.
         std::function<void(const PlaylistTrackSummary &track, std::optional<QString> playlistCover,
                            TrackPreviewActions actions)>
