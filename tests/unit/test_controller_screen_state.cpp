@@ -711,6 +711,34 @@ private slots:
         }
     }
 
+    // The page's read-only mode follows restrict_manage as the init payload changes while it is
+    // open; a page made read-only closes its open sheets.
+    void thePlaylistPageFollowsRestrictManage() {
+        _repository->remoteState = venueState(3);
+        QVERIFY(boot());
+        _state->openBrowse(0);
+        PlaylistBrowseState *page = _state->browse();
+        QTRY_VERIFY(page && !page->loading());
+        QVERIFY(!page->readOnly());
+        QVERIFY(page->reorderable());
+        page->openAddMusic();
+        page->openEdit();
+        QVERIFY(page->addMusic() && page->editForm());
+        QSignalSpy pageChanged(page, &PlaylistBrowseState::changed);
+
+        // Saving reloads the init payload, which now restricts the location.
+        _repository->initResponse.location.restrictManage = true;
+        page->editForm()->save();
+        QTRY_VERIFY(page->readOnly());
+        QVERIFY(!pageChanged.isEmpty());
+        QVERIFY(_state->restrictManage());
+        QVERIFY(!page->reorderable());
+        QVERIFY(!page->addMusic());
+        page->toggleFavorite(0);
+        settle();
+        QCOMPARE(_repository->countOf(QStringLiteral("favorite")), 0);
+    }
+
     void onlineIndicatorByAge_data() {
         QTest::addColumn<QJsonValue>("updatedAt");
         QTest::addColumn<OnlineIndicator>("indicator");

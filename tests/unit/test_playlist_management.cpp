@@ -225,6 +225,21 @@ private slots:
         QCOMPARE(venue.played, QList<qint64>{2});
     }
 
+    // A page made read-only while a preview of it is open: the preview's remove button, still
+    // there, removes nothing.
+    void aPageMadeReadOnlyRemovesNothing() {
+        BrowseFixture venue;
+        QVERIFY(venue.load());
+        venue.page->openPreview(0);
+        QVERIFY(venue.preview && venue.preview->remove);
+        venue.page->setRestrictManage(true);
+        QVERIFY(venue.page->readOnly());
+        venue.preview->remove();
+        QTest::qWait(20);
+        QCOMPARE(venue.repository.countOf("detach"), 0);
+        QCOMPARE(venue.initReloads, 0);
+    }
+
     void theHeaderLines_data() {
         QTest::addColumn<std::optional<qint64>>("sortIndex");
         QTest::addColumn<bool>("autoplay");

@@ -187,7 +187,7 @@ QCoro::Task<void> ControllerScreenState::_bootstrap() {
             co_return;
         }
         const std::optional<qint64> hint = playlistIdHintFromInit(init);
-        _init = init;
+        _takeInit(init);
         _loading = false;
         _error.reset();
         _setCurrentPlaylist(hint);
@@ -412,11 +412,19 @@ QCoro::Task<void> ControllerScreenState::_reloadInit() {
         const InitResponse init = co_await _repository->init();
         AppRoleStore::write(init.appRole);
         if (guard && _isShown()) {
-            _init = init;
+            _takeInit(init);
             _rebuild();
         }
     } catch (const std::exception &) {
         // The view keeps what it had.
+    }
+}
+
+// An open playlist page follows the location's restrict_manage.
+void ControllerScreenState::_takeInit(const InitResponse &init) {
+    _init = init;
+    if (_browse) {
+        _browse->setRestrictManage(init.location.restrictManage);
     }
 }
 
@@ -691,7 +699,7 @@ QCoro::Task<void> ControllerScreenState::_openSettings() {
             if (!guard || !_isShown()) {
                 co_return;
             }
-            _init = init;
+            _takeInit(init);
             _rebuild();
             user = init.currentUser;
         } catch (const std::exception &error) {

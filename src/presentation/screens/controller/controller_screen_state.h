@@ -195,6 +195,7 @@ private:
     QCoro::Task<void> _send(QString type, QJsonObject payload = {});
     QCoro::Task<void> _sendVolume(double override, QJsonValue sent);
     QCoro::Task<void> _reloadInit();
+    void _takeInit(const InitResponse &init);
     // The list that shows from now on; a new one may report its own failure.
     void _setCurrentPlaylist(std::optional<qint64> playlistId);
     QCoro::Task<void> _closeBrowseAndRefresh();

@@ -66,6 +66,18 @@ void PlaylistBrowseState::dispose() {
     closeAddMusic();
 }
 
+void PlaylistBrowseState::setRestrictManage(bool restrictManage) {
+    if (restrictManage == _context.restrictManage) {
+        return;
+    }
+    _context.restrictManage = restrictManage;
+    if (restrictManage) {
+        closeEdit();
+        closeAddMusic();
+    }
+    emit changed();
+}
+
 void PlaylistBrowseState::_rebuild() {
     _tracks.setTracks(_playlist ? _playlist->tracks : QList<PlaylistTrackSummary>());
     emit changed();
@@ -319,6 +331,10 @@ void PlaylistBrowseState::openPreview(int row) {
 
 QCoro::Task<void> PlaylistBrowseState::_detach(qint64 trackId) {
     QPointer guard(this);
+    // A preview opened before the page became read-only keeps its button.
+    if (readOnly()) {
+        co_return;
+    }
     try {
         co_await _context.repository->controllerDetachTrack(_playlistId, trackId);
         if (!guard) {

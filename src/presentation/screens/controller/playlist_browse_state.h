@@ -24,7 +24,8 @@ int reorderTarget(int oldIndex, int newIndex);
 
 // One playlist of the venue, shown in place of the controller's main list: its tracks with the
 // optimistic favourite, enable and order changes, play-once, and the edit and add-music sheets.
-// Under the venue's restrict_manage it is read-only: only play-once and the details remain.
+// Under the venue's restrict_manage it is read-only: only play-once and the details remain. The
+// restriction follows the init payload while the page is open.
 //
 // A failed change shows its message and takes back only what it changed, so the page never
 // ends with what the server does not hold. Orders are sent one after another, the newest
@@ -44,7 +45,7 @@ class PlaylistBrowseState : public QObject {
     Q_PROPERTY(QString autoplayLine READ autoplayLine NOTIFY changed)
     Q_PROPERTY(QString scheduleLine READ scheduleLine NOTIFY changed)
     Q_PROPERTY(QString description READ description NOTIFY changed)
-    Q_PROPERTY(bool readOnly READ readOnly CONSTANT)
+    Q_PROPERTY(bool readOnly READ readOnly NOTIFY changed)
     // Drag handles: not read-only and at least two tracks.
     Q_PROPERTY(bool reorderable READ reorderable NOTIFY changed)
     Q_PROPERTY(TrackListModel *tracks READ tracks CONSTANT)
@@ -56,6 +57,7 @@ public:
     // What the page needs from the controller screen.
     struct Context {
         PlayerRepository *repository = nullptr;
+        // As the page opens; setRestrictManage() follows later changes.
         bool restrictManage = false;
         // The back button: the controller returns to its main list and reloads it.
         std::function<void()> close;
@@ -90,6 +92,8 @@ public:
     QString scheduleLine() const;
     QString description() const;
     bool readOnly() const { return _context.restrictManage; }
+    // The location's restrict_manage changed: a page made read-only closes its edit and add sheets.
+    void setRestrictManage(bool restrictManage);
     bool reorderable() const;
     TrackListModel *tracks() { return &_tracks; }
     PlaylistFormState *editForm() const { return _editForm; }
