@@ -4,6 +4,7 @@
 
 #include "controller_screen_state.h"
 #include "controller_view_values.h"
+#include "data/app_role_store.h"
 #include "data/reverb_private_channel.h"
 #include "support/captured_log.h"
 #include "support/fake_auth_repository.h"
@@ -175,6 +176,8 @@ private slots:
         _repository->autoplayCatalog = autoplay;
         _clock = kNow;
         _logouts = 0;
+        _auth.logouts = 0;
+        _auth.logoutFailure.reset();
         _messages.clear();
     }
 
@@ -659,6 +662,44 @@ private slots:
         QVERIFY(!_state->loggingOut());
         QCOMPARE(_logouts, 0);
         QTRY_VERIFY(_state->realtimeChannel());
+    }
+
+    // A sign-out while an init answer is on its way: the answer does not write the role back.
+    void aLateInitAnswerWritesNoRoleAfterSignOut_data() {
+        QTest::addColumn<bool>("firstLoad");
+        QTest::newRow("the first load") << true;
+        QTest::newRow("a reload after the playlist page") << false;
+    }
+
+    void aLateInitAnswerWritesNoRoleAfterSignOut() {
+        QFETCH(bool, firstLoad);
+        _repository->remoteState = venueState(3);
+        if (firstLoad) {
+            _repository->held = {QStringLiteral("init")};
+            _state = std::make_unique<ControllerScreenState>(
+                &_auth, _repository.get(), [] { return std::make_unique<FakeAudioPlayer>(); },
+                [this] { ++_logouts; });
+            _state->start();
+        } else {
+            QVERIFY(boot());
+            _state->openBrowse(0);
+            QTRY_VERIFY(_state->browse() && !_state->browse()->loading());
+            _repository->held = {QStringLiteral("init")};
+            _state->closeBrowse();
+        }
+        QTRY_COMPARE(_repository->countOf(QStringLiteral("init")), firstLoad ? 1 : 2);
+        const int listLoads = _repository->countOf(QStringLiteral("fetchPlaylistTracks:3"));
+
+        _state->logout();
+        QTRY_COMPARE(_logouts, 1);
+        AppRoleStore::clear(); // as the real sign-out does
+        _repository->held.clear();
+        _repository->release(QStringLiteral("init"));
+        // After the init answer the screen lists the playlist (again).
+        QTRY_COMPARE(_repository->countOf(QStringLiteral("fetchPlaylistTracks:3")), listLoads + 1);
+
+        const std::optional<QString> role = AppRoleStore::read();
+        QVERIFY2(!role, qPrintable(QStringLiteral("the role came back: ") + role.value_or(QString())));
     }
 
     // Play once sends the same playlist to return to from the main list and from a playlist

@@ -182,7 +182,6 @@ QCoro::Task<void> ControllerScreenState::_bootstrap() {
     QPointer guard(this);
     try {
         const InitResponse init = co_await _repository->init();
-        AppRoleStore::write(init.appRole);
         if (!guard || !_isShown()) {
             co_return;
         }
@@ -410,7 +409,6 @@ QCoro::Task<void> ControllerScreenState::_reloadInit() {
     QPointer guard(this);
     try {
         const InitResponse init = co_await _repository->init();
-        AppRoleStore::write(init.appRole);
         if (guard && _isShown()) {
             _takeInit(init);
             _rebuild();
@@ -420,8 +418,12 @@ QCoro::Task<void> ControllerScreenState::_reloadInit() {
     }
 }
 
-// An open playlist page follows the location's restrict_manage.
+// A late answer must not bring the role back after a sign-out; an open playlist page follows
+// the location's restrict_manage.
 void ControllerScreenState::_takeInit(const InitResponse &init) {
+    if (_signedIn()) {
+        AppRoleStore::write(init.appRole);
+    }
     _init = init;
     if (_browse) {
         _browse->setRestrictManage(init.location.restrictManage);
@@ -761,7 +763,10 @@ QCoro::Task<void> ControllerScreenState::_logout() {
         // Still signed in: the channel comes back, the button works again and says why.
         emit message(*failure);
         startDetached(_wireControllerRealtime(), lcOrvanta(), QStringLiteral("controller realtime"));
-    } else if (_onLogout) {
-        _onLogout();
+    } else {
+        _loggedOut = true;
+        if (_onLogout) {
+            _onLogout();
+        }
     }
 }

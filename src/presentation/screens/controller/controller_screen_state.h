@@ -177,6 +177,8 @@ private:
     enum class StateSource { Poll, Realtime };
 
     bool _isShown() const { return _started && !_disposed; }
+    // Signed in as far as this screen knows: nothing it learns may write the role otherwise.
+    bool _signedIn() const { return _isShown() && !_loggingOut && !_loggedOut; }
     void _rebuild();
 
     QCoro::Task<void> _bootstrap();
@@ -227,6 +229,7 @@ private:
     bool _disposed = false;
     bool _loading = true;
     bool _loggingOut = false;
+    bool _loggedOut = false;
     std::optional<QString> _error;
     std::optional<InitResponse> _init;
     std::optional<QJsonObject> _remoteState;
