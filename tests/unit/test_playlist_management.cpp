@@ -374,6 +374,42 @@ private slots:
         QCOMPARE(sheet->results()->track(0)->id, 2);
     }
 
+    // An emptied field, by its clear button or by deleting the text, drops the search that runs:
+    // its answer never shows under the empty field.
+    void emptyingTheSearchDropsTheRunningSearch_data() {
+        QTest::addColumn<bool>("clearButton");
+        QTest::newRow("the clear button") << true;
+        QTest::newRow("the text deleted") << false;
+    }
+
+    void emptyingTheSearchDropsTheRunningSearch() {
+        QFETCH(bool, clearButton);
+        BrowseFixture venue;
+        QVERIFY(venue.load());
+        venue.repository.searchAnswer = [](const QString &) {
+            return QList<PlaylistTrackSummary>{track(70)};
+        };
+        venue.page->openAddMusic();
+        AddMusicState *sheet = venue.page->addMusic();
+        venue.repository.held << QStringLiteral("controllerSearchTracks");
+        sheet->setQuery(QStringLiteral("jazz"));
+        QTRY_VERIFY(sheet->searching());
+
+        if (clearButton) {
+            sheet->clear();
+        } else {
+            sheet->setQuery(QStringLiteral(" "));
+        }
+        QVERIFY(!sheet->searching());
+        venue.repository.held.clear();
+        venue.repository.release(QStringLiteral("controllerSearchTracks"));
+        QTest::qWait(20);
+
+        QCOMPARE(sheet->results()->count(), 0);
+        QVERIFY(!sheet->searching());
+        QVERIFY(!sheet->showEmpty());
+    }
+
     // The preview closes itself, the track is added, the page and the venue reloaded, and the
     // sheet closes; a second add while one runs does nothing.
     void addingATrackFromTheSearch() {

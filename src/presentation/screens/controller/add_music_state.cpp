@@ -20,8 +20,12 @@ void AddMusicState::setQuery(const QString &text) {
     }
     _query = text;
     emit queryChanged();
+    if (_query.trimmed().isEmpty()) {
+        _dropSearch();
+    } else {
+        _searchTimer.start();
+    }
     emit changed();
-    _searchTimer.start();
 }
 
 bool AddMusicState::showEmpty() const {
@@ -37,9 +41,17 @@ void AddMusicState::setAdding(bool adding) {
 
 void AddMusicState::clear() {
     _query.clear();
-    _results.setTracks({});
+    _dropSearch();
     emit queryChanged();
     emit changed();
+}
+
+// An empty field shows no results: a search still running or waiting counts no more.
+void AddMusicState::_dropSearch() {
+    _searchTimer.stop();
+    ++_searchNumber;
+    _searching = false;
+    _results.setTracks({});
 }
 
 void AddMusicState::openPreview(int row) {
@@ -57,12 +69,6 @@ QCoro::Task<void> AddMusicState::_runSearch() {
     QPointer guard(this);
     const QString query = _query.trimmed();
     const quint64 number = ++_searchNumber;
-    if (query.isEmpty()) {
-        _results.setTracks({});
-        _searching = false;
-        emit changed();
-        co_return;
-    }
     _searching = true;
     emit changed();
     try {

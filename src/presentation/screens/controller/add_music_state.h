@@ -13,8 +13,9 @@
 #include <qcoro/qcorotask.h>
 
 // The add-music sheet: a catalogue search that runs 500 ms after the last change of the query.
-// Only the answer to the newest search is shown, so the results always match the query; a
-// failed search keeps the previous results without a message.
+// Only the answer to the newest search is shown, so the results always match the query, and an
+// emptied field drops the search at once; a failed search keeps the previous results without a
+// message.
 class AddMusicState : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -58,6 +59,7 @@ signals:
 
 private:
     QCoro::Task<void> _runSearch();
+    void _dropSearch();
 
     Search _search;
     OpenPreview _openPreview;
