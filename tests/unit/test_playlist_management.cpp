@@ -5,6 +5,7 @@
 #include "add_music_state.h"
 #include "controller_screen_state.h"
 #include "controller_settings_state.h"
+#include "domain/entities/payload_format_error.h"
 #include "playlist_browse_state.h"
 #include "playlist_form_state.h"
 #include "support/captured_log.h"
@@ -19,6 +20,8 @@
 #include <QTranslator>
 
 #include <memory>
+
+#include <qcoro/qcorotimer.h>
 
 using namespace std::chrono_literals;
 
@@ -63,6 +66,8 @@ struct BrowseFixture {
     QList<qint64> played;
     int closes = 0;
     int initReloads = 0;
+    // The controller's init reload fails with this (not an HTTP error).
+    std::optional<std::runtime_error> initReloadFailure;
     int previewCloses = 0;
     std::optional<TrackPreviewActions> preview;
     std::unique_ptr<PlaylistBrowseState> page;
@@ -75,6 +80,9 @@ struct BrowseFixture {
         context.close = [this] { ++closes; };
         context.reloadInit = [this]() -> QCoro::Task<void> {
             ++initReloads;
+            if (initReloadFailure) {
+                throw *initReloadFailure;
+            }
             co_return;
         };
         context.playTrackOnce = [this](qint64 trackId) { played << trackId; };
@@ -89,6 +97,20 @@ struct BrowseFixture {
         return QTest::qWaitFor([this] { return !page->loading(); }) && page->playlist().has_value();
     }
 };
+
+// Fails as the repository does: with an HTTP error, or when the answer could not be read.
+QCoro::Task<void> refusal(bool unreadable) {
+    co_await QCoro::sleepFor(0ms);
+    if (unreadable) {
+        throw PayloadFormatError(QStringLiteral("the answer has no playlist"));
+    }
+    throw FakePlayerRepository::httpError(422);
+}
+
+QCoro::Task<PlaylistPayload> refusedSave(bool unreadable) {
+    co_await refusal(unreadable);
+    co_return PlaylistPayload();
+}
 
 } // namespace
 
@@ -436,6 +458,25 @@ private slots:
         QCOMPARE(venue.initReloads, 1);
     }
 
+    // Adding ends its busy state on every way out, an error of another kind than HTTP too.
+    void aFailedAddEndsItsBusyState() {
+        BrowseFixture venue({1});
+        QVERIFY(venue.load());
+        venue.repository.searchAnswer = [](const QString &) {
+            return QList<PlaylistTrackSummary>{track(70)};
+        };
+        venue.initReloadFailure = std::runtime_error("the venue's payload could not be read");
+        venue.page->openAddMusic();
+        QPointer<AddMusicState> sheet = venue.page->addMusic();
+        sheet->setQuery(QStringLiteral("x"));
+        QTRY_COMPARE(sheet->results()->count(), 1);
+        sheet->openPreview(0);
+        venue.preview->add();
+        QTRY_COMPARE(venue.initReloads, 1);
+        QVERIFY(sheet);
+        QVERIFY(!sheet->adding());
+    }
+
     // ---- the playlist form ----
 
     void theFormSentForEachInput_data() {
@@ -571,6 +612,36 @@ private slots:
         QTRY_COMPARE(venue.closes, 1);
         QVERIFY(!venue.page->editForm());
         QCOMPARE(venue.repository.countOf("delete"), 1);
+    }
+
+    // Save and delete end their busy state on every way out: also when the server accepted the
+    // request and its answer could not be read.
+    void everyEndOfSaveAndDeleteEndsItsBusyState_data() {
+        QTest::addColumn<bool>("remove");
+        QTest::addColumn<bool>("unreadable");
+        QTest::newRow("save, an HTTP error") << false << false;
+        QTest::newRow("save, an unreadable answer") << false << true;
+        QTest::newRow("delete, an HTTP error") << true << false;
+        QTest::newRow("delete, an unreadable answer") << true << true;
+    }
+
+    void everyEndOfSaveAndDeleteEndsItsBusyState() {
+        QFETCH(bool, remove);
+        QFETCH(bool, unreadable);
+        PlaylistFormState::Actions actions;
+        actions.save = [unreadable](PlaylistForm) { return refusedSave(unreadable); };
+        actions.remove = [unreadable] { return refusal(unreadable); };
+        PlaylistFormState form(playlistOf({1}), std::move(actions));
+
+        if (remove) {
+            form.deletePlaylist();
+            QVERIFY(form.deleting());
+        } else {
+            form.save();
+            QVERIFY(form.saving());
+        }
+
+        QTRY_VERIFY(!form.saving() && !form.deleting());
     }
 
     // ---- settings ----

@@ -5,6 +5,8 @@
 #include "core/detached_task.h"
 #include "domain/repositories/player_repository.h"
 
+#include <QScopeGuard>
+
 namespace {
 
 QList<qint64> idsOf(const QList<PlaylistTrackSummary> &tracks) {
@@ -399,6 +401,12 @@ QCoro::Task<void> PlaylistBrowseState::_attach(qint64 trackId) {
         co_return;
     }
     sheet->setAdding(true);
+    // Every way out ends the add, a failure of another kind than HTTP too.
+    const auto ended = qScopeGuard([sheet] {
+        if (sheet) {
+            sheet->setAdding(false);
+        }
+    });
     try {
         co_await _context.repository->controllerAttachTrack(_playlistId, trackId);
         if (!guard) {
@@ -412,9 +420,6 @@ QCoro::Task<void> PlaylistBrowseState::_attach(qint64 trackId) {
         if (guard && _isShown()) {
             _showApiError(error);
         }
-    }
-    if (sheet) {
-        sheet->setAdding(false);
     }
 }
 

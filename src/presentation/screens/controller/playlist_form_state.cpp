@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 PlaylistForm playlistFormOf(const QString &name, const QString &sortText, bool useInAutoPlayback,
                             const std::optional<PlaylistForm::Cover> &cover) {
@@ -96,26 +97,27 @@ QCoro::Task<void> PlaylistFormState::_save() {
     QPointer guard(this);
     _saving = true;
     emit changed();
+    // Every way out ends the save, a failure of another kind than HTTP too.
+    const auto ended = qScopeGuard([guard] {
+        if (guard) {
+            guard->_saving = false;
+            emit guard->changed();
+        }
+    });
     const PlaylistForm form = playlistFormOf(_nameText, _sortText, _useInAutoPlayback, _cover);
     // The follow-up belongs to the owner and runs even when the sheet was closed meanwhile.
     const std::function<void(const PlaylistPayload &)> afterSave = _actions.afterSave;
     try {
         const PlaylistPayload saved = co_await _actions.save(form);
         if (guard) {
-            _saving = false;
-            emit changed();
             emit closeRequested();
         }
         if (afterSave) {
             afterSave(saved);
         }
     } catch (const ApiException &error) {
-        if (guard) {
-            _saving = false;
-            emit changed();
-            if (!_closed) {
-                emit message(humanizeApiError(error));
-            }
+        if (guard && !_closed) {
+            emit message(humanizeApiError(error));
         }
     }
 }
@@ -130,24 +132,24 @@ QCoro::Task<void> PlaylistFormState::_delete() {
     QPointer guard(this);
     _deleting = true;
     emit changed();
+    const auto ended = qScopeGuard([guard] {
+        if (guard) {
+            guard->_deleting = false;
+            emit guard->changed();
+        }
+    });
     const std::function<void()> afterRemove = _actions.afterRemove;
     try {
         co_await _actions.remove();
         if (guard) {
-            _deleting = false;
-            emit changed();
             emit closeRequested();
         }
         if (afterRemove) {
             afterRemove();
         }
     } catch (const ApiException &error) {
-        if (guard) {
-            _deleting = false;
-            emit changed();
-            if (!_closed) {
-                emit message(humanizeApiError(error));
-            }
+        if (guard && !_closed) {
+            emit message(humanizeApiError(error));
         }
     }
 }
