@@ -7,11 +7,15 @@
 #include "core/preference_store.h"
 #include "data/app_role_store.h"
 #include "screens/root_screen_state.h"
+#include "support/signed_in_client.h"
 #include "support/task_runner.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QKeyEvent>
 #include <QTest>
+
+#include <cmath>
 
 using test_support::runTask;
 
@@ -19,6 +23,20 @@ namespace {
 
 // Where a text from the service reaches the controller's screens.
 enum class Outside { VenueName, PlaylistName, TrackTitle, LoginName, LoadError, RefusedCommand };
+
+// The point of a slider's track where a press puts the handle at `fraction` of its range.
+QPoint sliderPoint(QQuickItem *slider, double fraction) {
+    const auto *handle = slider->property("handle").value<QQuickItem *>();
+    const double handleWidth = handle ? handle->width() : 0;
+    const double x = slider->property("leftPadding").toDouble() + handleWidth / 2 +
+                     fraction * (slider->property("availableWidth").toDouble() - handleWidth);
+    return slider->mapToScene(QPointF(x, slider->height() / 2)).toPoint();
+}
+
+void sendKey(QWindow *window, QEvent::Type type, int key, bool autoRepeat) {
+    QKeyEvent event(type, key, Qt::NoModifier, QString(), autoRepeat);
+    QCoreApplication::sendEvent(window, &event);
+}
 
 } // namespace
 
@@ -28,6 +46,9 @@ class TestControllerUi : public QObject {
     Q_OBJECT
 
     DevServerProcess _server;
+    // The venue's player beside the app: it reads what the controller sent and reports the
+    // venue's state.
+    std::unique_ptr<test_support::SignedIn> _player;
 
     int queuedCommands() {
         return runTask(_server.admin(QStringLiteral("/admin/status"), std::nullopt))
@@ -45,6 +66,46 @@ class TestControllerUi : public QObject {
 
     ControllerScreenState *state(UiHarness &app) { return app.shell.rootScreen()->controllerScreen(); }
 
+    // The payloads of the commands of that type queued for the venue, oldest first.
+    QList<QJsonObject> sent(const QString &type) {
+        QList<QJsonObject> payloads;
+        for (const QJsonObject &command : runTask(_player->api.fetchPendingRemoteCommands())) {
+            if (command.value("type").toString() == type) {
+                payloads << command.value("payload").toObject();
+            }
+        }
+        return payloads;
+    }
+
+    QList<double> sentVolumes() {
+        QList<double> volumes;
+        for (const QJsonObject &payload : sent(QStringLiteral("set_volume"))) {
+            volumes << payload.value("volume").toDouble();
+        }
+        return volumes;
+    }
+
+    // The venue's player reports that volume, again every half second as it syncs, until the
+    // controller has it (its channel may still be subscribing).
+    bool venueReportsVolume(UiHarness &app, double volume) {
+        PlayerSyncState report;
+        report.volume = volume;
+        report.isPlaying = true;
+        report.currentPlaylistId = 1;
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            runTask(_player->api.playerSync(report));
+            if (waitUntil(
+                    [&] {
+                        const std::optional<QJsonObject> &shown = state(app)->remoteState();
+                        return shown && qFuzzyCompare(shown->value("volume").toDouble(), volume);
+                    },
+                    500)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
 private slots:
     void initTestCase() {
         QString error;
@@ -57,6 +118,9 @@ private slots:
         AppRoleStore::clear();
         PreferenceStore::remove(QStringLiteral("app_server_profile_json"));
         runTask(_server.admin(QStringLiteral("/admin/reset")));
+        _player = std::make_unique<test_support::SignedIn>(
+            test_support::devServerProfile(_server.origin(), _server.realtimePort()), LoginAppRole::Player,
+            QStringLiteral("demo-player"), QStringLiteral("player-demo"));
     }
 
     void bootsToTheMainViewOfTheVenue() {
@@ -87,6 +151,55 @@ private slots:
         }));
 
         QVERIFY(waitUntil([&] { return queuedCommands() == before + 4; }, 10000));
+    }
+
+    // An arrow key steps from the volume shown, whatever the handle was last let go at, and
+    // sends once, when the key is let go, however long it was held.
+    void arrowKeysStepFromTheShownVolume_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("repeats");
+        QTest::addColumn<double>("sends");
+        QTest::newRow("right") << int(Qt::Key_Right) << 0 << 0.6;
+        QTest::newRow("left") << int(Qt::Key_Left) << 0 << 0.4;
+        QTest::newRow("right, held for two repeats") << int(Qt::Key_Right) << 2 << 0.8;
+    }
+
+    void arrowKeysStepFromTheShownVolume() {
+        QFETCH(int, key);
+        QFETCH(int, repeats);
+        QFETCH(double, sends);
+        UiHarness app;
+        QVERIFY(enter(app));
+        QQuickItem *slider = app.item(QStringLiteral("volumeSlider"));
+        // Let go at 0.3, confirmed by the venue; then the venue is set to 0.5 elsewhere.
+        QTest::mouseClick(app.window, Qt::LeftButton, {}, sliderPoint(slider, 0.3));
+        QVERIFY(waitUntil([&] { return sentVolumes().size() == 1; }, 10000));
+        QVERIFY(venueReportsVolume(app, sentVolumes().first()));
+        QVERIFY(!state(app)->volumeOverride());
+        QVERIFY(venueReportsVolume(app, 0.5));
+        QTRY_COMPARE(slider->property("value").toDouble(), 0.5);
+        const qsizetype before = sentVolumes().size();
+
+        slider->forceActiveFocus(Qt::TabFocusReason);
+        sendKey(app.window, QEvent::KeyPress, key, false);
+        for (int repeat = 0; repeat < repeats; ++repeat) {
+            QTest::qWait(30);
+            sendKey(app.window, QEvent::KeyRelease, key, true);
+            sendKey(app.window, QEvent::KeyPress, key, true);
+        }
+        QTRY_COMPARE(slider->property("value").toDouble(), sends);
+        QTest::qWait(30);
+        sendKey(app.window, QEvent::KeyRelease, key, false);
+
+        // The command of the key's release, and nothing before it.
+        waitUntil([&] {
+            const QList<double> volumes = sentVolumes();
+            return volumes.size() > before && qFuzzyCompare(volumes.last(), sends);
+        });
+        const QList<double> released = sentVolumes().mid(before);
+        QCOMPARE(released.size(), 1);
+        QCOMPARE(released.first(), sends);
+        QCOMPARE(state(app)->shownVolume(), sends);
     }
 
     void choosingAPlaylistListsItsTracks() {

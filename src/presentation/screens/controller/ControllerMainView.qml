@@ -122,10 +122,15 @@ Item {
                     Accessible.name: qsTrId("controllerVolumeMaxTooltip")
                     onMoved: view.screenState.moveVolume(value)
                     onPressedChanged: if (!pressed) view.screenState.releaseVolume(value)
-                    // The state's volume, except while the user holds the handle.
+                    // A held key repeats its release too: the slider stays pressed until the key is
+                    // let go, and sends once.
+                    Keys.onReleased: event => event.accepted = event.isAutoRepeat
+                    // The state's volume, except while the user holds the handle or a key. A press
+                    // starts from the volume shown: restoring would step from the last release.
                     Binding on value {
                         when: !volumeSlider.pressed
                         value: view.screenState.shownVolume
+                        restoreMode: Binding.RestoreNone
                     }
                 }
                 IconButton {
