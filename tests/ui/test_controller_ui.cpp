@@ -10,6 +10,7 @@
 #include "support/signed_in_client.h"
 #include "support/task_runner.h"
 
+#include <QAccessible>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QKeyEvent>
@@ -23,6 +24,9 @@ namespace {
 
 // Where a text from the service reaches the controller's screens.
 enum class Outside { VenueName, PlaylistName, TrackTitle, LoginName, LoadError, RefusedCommand };
+
+// How the user sets the volume on the slider.
+enum class Gesture { Click, Drag, ScreenReader };
 
 // The point of a slider's track where a press puts the handle at `fraction` of its range.
 QPoint sliderPoint(QQuickItem *slider, double fraction) {
@@ -41,6 +45,7 @@ void sendKey(QWindow *window, QEvent::Type type, int key, bool autoRepeat) {
 } // namespace
 
 Q_DECLARE_METATYPE(Outside)
+Q_DECLARE_METATYPE(Gesture)
 
 class TestControllerUi : public QObject {
     Q_OBJECT
@@ -151,6 +156,56 @@ private slots:
         }));
 
         QVERIFY(waitUntil([&] { return queuedCommands() == before + 4; }, 10000));
+    }
+
+    // The volume the handle is let go at is sent once, and the slider and the state show it.
+    void theSliderSendsTheVolumeItIsLetGoAt_data() {
+        QTest::addColumn<Gesture>("gesture");
+        QTest::addColumn<double>("at");
+        QTest::newRow("a click") << Gesture::Click << 0.3;
+        QTest::newRow("a drag") << Gesture::Drag << 0.7;
+        QTest::newRow("a screen reader's value") << Gesture::ScreenReader << 0.25;
+    }
+
+    void theSliderSendsTheVolumeItIsLetGoAt() {
+        QFETCH(Gesture, gesture);
+        QFETCH(double, at);
+        UiHarness app;
+        QVERIFY(enter(app));
+        QQuickItem *slider = app.item(QStringLiteral("volumeSlider"));
+
+        switch (gesture) {
+        case Gesture::Click:
+            QTest::mouseClick(app.window, Qt::LeftButton, {}, sliderPoint(slider, at));
+            break;
+        case Gesture::Drag: {
+            const QPoint from = sliderPoint(slider, 0.2);
+            const QPoint to = sliderPoint(slider, at);
+            QTest::mousePress(app.window, Qt::LeftButton, {}, from);
+            for (int step = 1; step <= 10; ++step) {
+                QTest::mouseMove(app.window, from + (to - from) * step / 10);
+                QTest::qWait(16);
+            }
+            // While held, the state shows the handle's volume.
+            QVERIFY2(std::abs(state(app)->shownVolume() - at) < 0.01,
+                     qPrintable(QString::number(state(app)->shownVolume())));
+            QTest::mouseRelease(app.window, Qt::LeftButton, {}, to);
+            break;
+        }
+        case Gesture::ScreenReader: {
+            QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(slider);
+            QVERIFY(accessible && accessible->valueInterface());
+            accessible->valueInterface()->setCurrentValue(at);
+            break;
+        }
+        }
+
+        QVERIFY2(waitUntil([&] { return !sentVolumes().isEmpty(); }, 10000), "no volume reached the service");
+        const QList<double> volumes = sentVolumes();
+        QCOMPARE(volumes.size(), 1);
+        QVERIFY2(std::abs(volumes.first() - at) < 0.01, qPrintable(QString::number(volumes.first())));
+        QCOMPARE(slider->property("value").toDouble(), volumes.first());
+        QCOMPARE(state(app)->shownVolume(), volumes.first());
     }
 
     // An arrow key steps from the volume shown, whatever the handle was last let go at, and

@@ -122,6 +122,10 @@ Item {
                     Accessible.name: qsTrId("controllerVolumeMaxTooltip")
                     onMoved: view.screenState.moveVolume(value)
                     onPressedChanged: if (!pressed) view.screenState.releaseVolume(value)
+                    // A value set while nothing holds the slider, other than the state's (a screen
+                    // reader sets it), is let go at once.
+                    onValueChanged: if (!pressed && value !== view.screenState.shownVolume)
+                                        view.screenState.releaseVolume(value)
                     // A held key repeats its release too: the slider stays pressed until the key is
                     // let go, and sends once.
                     Keys.onReleased: event => event.accepted = event.isAutoRepeat
