@@ -257,20 +257,57 @@ private slots:
         QCOMPARE(state(app)->shownVolume(), sends);
     }
 
+    // Picking an entry of the selector sends it to the venue and lists its tracks.
+    void choosingAPlaylistListsItsTracks_data() {
+        // The selector's entry: 0 for autoplay, 1 + the index of a venue playlist.
+        QTest::addColumn<int>("entry");
+        QTest::newRow("another playlist") << 2;
+        QTest::newRow("autoplay") << 0;
+    }
+
     void choosingAPlaylistListsItsTracks() {
+        QFETCH(int, entry);
         UiHarness app;
         QVERIFY(enter(app));
         const QVariantList playlists = state(app)->playlists();
-        QVERIFY(!playlists.isEmpty());
+        QVERIFY(playlists.size() >= entry);
+        std::optional<qint64> chosen;
+        if (entry > 0) {
+            chosen = playlists.at(entry - 1).toMap().value("id").toLongLong();
+        }
+        QVERIFY(state(app)->currentPlaylistId() != chosen);
+        const PlaylistPayload expected =
+            runTask(chosen ? app.api.fetchPlaylistTracks(*chosen) : app.api.fetchAutoplayTracksCatalog());
+        QVERIFY(!expected.tracks.isEmpty());
 
-        state(app)->choosePlaylist(1);
-
+        QQuickItem *selector = app.item(QStringLiteral("playlistSelector"));
+        app.click(selector);
+        QQuickItem *choice = nullptr;
         QVERIFY(waitUntil([&] {
-            return state(app)->shownPlaylist() &&
-                   state(app)->shownPlaylist()->id == playlists.first().toMap().value("id").toLongLong();
+            choice = app.findItem([&](QQuickItem *item) {
+                return item->inherits("QQuickMenuItem") && item->property("index").toInt() == entry;
+            });
+            return choice != nullptr;
         }));
-        QCOMPARE(state(app)->selectorIndex(), 1);
-        QCOMPARE(app.item(QStringLiteral("playlistSelector"))->property("currentIndex").toInt(), 1);
+        const QString name = choice->property("text").toString();
+        app.click(choice);
+
+        QVERIFY2(waitUntil([&] { return !sent(QStringLiteral("set_playlist")).isEmpty(); }, 10000),
+                 "no set_playlist reached the service");
+        const QList<QJsonObject> commands = sent(QStringLiteral("set_playlist"));
+        QCOMPARE(commands.size(), 1);
+        const QJsonValue sentId = commands.first().value("playlist_id");
+        QVERIFY2(chosen ? sentId.toInteger() == *chosen : sentId.isNull(),
+                 QJsonDocument(commands.first()).toJson().constData());
+        // The list shows the chosen tracks, under the chosen entry.
+        QQuickItem *list = app.item(QStringLiteral("controllerList"));
+        QTRY_COMPARE(list->property("count").toInt(), int(expected.tracks.size()));
+        QTRY_COMPARE(app.item(QStringLiteral("controllerTrackRow"))->property("title").toString(),
+                     expected.tracks.first().title);
+        QCOMPARE(state(app)->shownPlaylist()->id, expected.id);
+        QCOMPARE(state(app)->selectorIndex(), entry);
+        QCOMPARE(selector->property("currentIndex").toInt(), entry);
+        QCOMPARE(selector->property("displayText").toString(), name);
     }
 
     void aRefusedCommandShowsTheServiceMessage() {
