@@ -75,6 +75,13 @@ class TestPlaylistUi : public QObject {
         return waitUntil([&] { return app.item(contentName) == nullptr; });
     }
 
+    // Brings the row into the page's view, as a person scrolls to it.
+    static void scrollToRow(UiHarness &app, int row) {
+        constexpr int kContain = 4; // ListView.Contain
+        QVERIFY(QMetaObject::invokeMethod(app.item(QStringLiteral("browseList")), "positionViewAtIndex",
+                                          Q_ARG(int, row), Q_ARG(int, kContain)));
+    }
+
     void failNext(const QString &path, int status) {
         runTask(_server.admin(QStringLiteral("/admin/faults/fail"),
                               QJsonObject{{"path", path}, {"count", 1}, {"status", status}}));
@@ -138,6 +145,40 @@ private slots:
             waitUntil([&] { return onServer(app, kFirstPlaylist).tracks.at(1).isDisabled == !disabled; }));
         app.click(inRow(app, 1, QStringLiteral("enabledBox")));
         QVERIFY(waitUntil([&] { return onServer(app, kFirstPlaylist).tracks.at(1).isDisabled == disabled; }));
+    }
+
+    // The box turns at once; the server's refusal turns it back and shows its message.
+    void enablingAndItsRollback_data() {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("refused");
+        QTest::newRow("disabling an enabled track")
+            << 0 << QStringLiteral("/api/app/playlist-tracks/disable");
+        QTest::newRow("enabling a disabled track") << 3 << QStringLiteral("/api/app/playlist-tracks/enable");
+    }
+
+    void enablingAndItsRollback() {
+        QFETCH(int, row);
+        QFETCH(QString, refused);
+        UiHarness app;
+        QVERIFY(enterFirstPlaylist(app));
+        const bool disabled = onServer(app, kFirstPlaylist).tracks.at(row).isDisabled;
+        QCOMPARE(disabled, refused.endsWith(QLatin1String("/enable")));
+        scrollToRow(app, row);
+        const auto checked = [&] {
+            return inRow(app, row, QStringLiteral("enabledBox"))->property("checked").toBool();
+        };
+        QCOMPARE(checked(), !disabled);
+
+        failNext(refused, 500);
+        app.click(inRow(app, row, QStringLiteral("enabledBox")));
+        QCOMPARE(page(app)->playlist()->tracks.at(row).isDisabled, !disabled);
+        QCOMPARE(checked(), disabled);
+
+        QTRY_COMPARE(checked(), !disabled);
+        QCOMPARE(page(app)->playlist()->tracks.at(row).isDisabled, disabled);
+        QVERIFY(app.waitForItem(QStringLiteral("snackBar"), 10000));
+        QVERIFY(!app.shell.snacks()->current().isEmpty());
+        QCOMPARE(onServer(app, kFirstPlaylist).tracks.at(row).isDisabled, disabled);
     }
 
     // Dragging the first row's handle below the third row puts it third, on the server too.
