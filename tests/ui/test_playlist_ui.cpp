@@ -75,6 +75,22 @@ class TestPlaylistUi : public QObject {
         return waitUntil([&] { return app.item(contentName) == nullptr; });
     }
 
+    // The button of the open confirmation with the toolkit's text `text` ("OK", "Cancel").
+    static QQuickItem *dialogButton(UiHarness &app, const QString &text) {
+        return app.findItem([&](QQuickItem *candidate) {
+            if (!candidate->inherits("QQuickAbstractButton") ||
+                candidate->property("text").toString() != text) {
+                return false;
+            }
+            for (QQuickItem *up = candidate->parentItem(); up; up = up->parentItem()) {
+                if (up->inherits("QQuickDialogButtonBox")) {
+                    return true;
+                }
+            }
+            return false;
+        });
+    }
+
     // Brings the row into the page's view, as a person scrolls to it.
     static void scrollToRow(UiHarness &app, int row) {
         constexpr int kContain = 4; // ListView.Contain
@@ -179,6 +195,55 @@ private slots:
         QVERIFY(app.waitForItem(QStringLiteral("snackBar"), 10000));
         QVERIFY(!app.shell.snacks()->current().isEmpty());
         QCOMPARE(onServer(app, kFirstPlaylist).tracks.at(row).isDisabled, disabled);
+    }
+
+    // Remove in a track's details asks first. Only OK removes it: the page and the venue are
+    // reloaded, then the sheet closes. Cancel, or Escape, leaves the track and the sheet open.
+    void removingATrackAsksFirst_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("removes");
+        QTest::newRow("OK") << QStringLiteral("OK") << true;
+        QTest::newRow("Cancel") << QStringLiteral("Cancel") << false;
+        QTest::newRow("Escape") << QString() << false;
+    }
+
+    void removingATrackAsksFirst() {
+        QFETCH(QString, answer);
+        QFETCH(bool, removes);
+        UiHarness app;
+        QVERIFY(enterFirstPlaylist(app));
+        const qint64 track = onServer(app, kFirstPlaylist).tracks.at(0).id;
+        app.click(inRow(app, 0, QStringLiteral("browseTrackInfo")));
+        // The button is at the end of the sheet: scrolled to, as a person would.
+        QQuickItem *remove = app.waitForItem(QStringLiteral("previewRemoveButton"), 10000);
+        QQuickItem *preview = app.item(QStringLiteral("trackPreviewSheet"));
+        QVERIFY(remove && preview);
+        QVERIFY(waitUntil([&] { return preview->property("contentHeight").toDouble() > preview->height(); }));
+        preview->setProperty("contentY", preview->property("contentHeight").toDouble() - preview->height());
+        app.click(remove);
+        QObject *confirm = app.waitForOpenPopup(QStringLiteral("removeTrackConfirm"));
+        QVERIFY(confirm);
+
+        if (answer.isEmpty()) {
+            app.pressKey(Qt::Key_Escape);
+        } else {
+            app.click(dialogButton(app, answer));
+        }
+
+        if (removes) {
+            QVERIFY2(waitUntil([&] { return !idsOf(onServer(app, kFirstPlaylist)).contains(track); }, 10000),
+                     "the track is still in the playlist on the server");
+            QVERIFY(waitUntil([&] { return controller(app)->preview() == nullptr; }, 10000));
+            QVERIFY(!idsOf(*page(app)->playlist()).contains(track));
+            QVERIFY(sheetGone(app, QStringLiteral("trackPreviewSheet")));
+        } else {
+            QVERIFY(waitUntil([&] { return !confirm->property("visible").toBool(); }));
+            QVERIFY2(idsOf(onServer(app, kFirstPlaylist)).contains(track),
+                     "the track was removed on the server");
+            QVERIFY(idsOf(*page(app)->playlist()).contains(track));
+            QVERIFY2(controller(app)->preview() && app.item(QStringLiteral("trackPreviewSheet")),
+                     "the sheet closed");
+        }
     }
 
     // Dragging the first row's handle below the third row puts it third, on the server too.

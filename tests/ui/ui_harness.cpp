@@ -142,6 +142,15 @@ QQuickItem *WindowDriver::waitForItem(const QString &objectName, int timeoutMs) 
     return found;
 }
 
+QObject *WindowDriver::waitForOpenPopup(const QString &objectName, int timeoutMs) const {
+    const auto open = [&]() -> QObject * {
+        QObject *popup = window ? window->findChild<QObject *>(objectName) : nullptr;
+        return popup && popup->property("opened").toBool() ? popup : nullptr;
+    };
+    waitUntil([&] { return open() != nullptr; }, timeoutMs);
+    return open();
+}
+
 QQuickItem *WindowDriver::findItem(const std::function<bool(QQuickItem *)> &matches) const {
     if (!window) {
         return nullptr;

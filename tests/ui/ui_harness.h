@@ -26,6 +26,9 @@ public:
     QQuickItem *findItem(const std::function<bool(QQuickItem *)> &matches) const;
     // Waits until an item with that name is visible.
     QQuickItem *waitForItem(const QString &objectName, int timeoutMs = 5000) const;
+    // Waits until the popup (a dialog, a drawer) with that name is open, its entry transition
+    // over: until then its contents may still be moving and overlap.
+    QObject *waitForOpenPopup(const QString &objectName, int timeoutMs = 5000) const;
 
     // The text items shown (Text, Label, TextEdit, a style's own label) whose text holds `part`
     // and that read it as markup (any format but plain text), each as "Type 'text'".
