@@ -246,6 +246,65 @@ private slots:
         }
     }
 
+    // Back reloads the venue (its init, then the venue's list); the drawer's top row goes back
+    // to the main view as it was, with nothing reloaded.
+    void leavingThePlaylistPage_data() {
+        QTest::addColumn<QString>("via");
+        QTest::addColumn<bool>("reloads");
+        QTest::newRow("the back button") << QStringLiteral("browseBackButton") << true;
+        QTest::newRow("the drawer's top row") << QStringLiteral("drawerHome") << false;
+    }
+
+    void leavingThePlaylistPage() {
+        QFETCH(QString, via);
+        QFETCH(bool, reloads);
+        UiHarness app;
+        QVERIFY(enterFirstPlaylist(app));
+        const int listed = controller(app)->tracks()->count();
+        QCOMPARE(controller(app)->currentPlaylistId(), std::optional<qint64>(kFirstPlaylist));
+        QVERIFY(!controller(app)->restrictManage());
+        // Meanwhile the venue's playlist loses a track and the venue turns read-only.
+        runTask(
+            app.api.controllerDetachTrack(kFirstPlaylist, onServer(app, kFirstPlaylist).tracks.last().id));
+        runTask(_server.admin(QStringLiteral("/admin/location"), QJsonObject{{"restrict_manage", true}}));
+
+        if (via == QLatin1String("drawerHome")) {
+            // The drawer, swiped in from the window's edge.
+            const int y = app.window->height() / 2;
+            QTest::mousePress(app.window, Qt::LeftButton, {}, QPoint(2, y));
+            for (int x = 20; x <= 300; x += 20) {
+                QTest::mouseMove(app.window, QPoint(x, y));
+                QTest::qWait(16);
+            }
+            QTest::mouseRelease(app.window, Qt::LeftButton, {}, QPoint(300, y));
+            QVERIFY(app.waitForOpenPopup(QStringLiteral("controllerDrawer")));
+        }
+        app.click(app.waitForItem(via));
+
+        QVERIFY(waitUntil([&] { return page(app) == nullptr; }));
+        QVERIFY(app.waitForItem(QStringLiteral("controllerTrackRow")));
+        QVERIFY(waitUntil([&] { return app.item(QStringLiteral("drawerHome")) == nullptr; }));
+        QQuickItem *list = app.item(QStringLiteral("controllerList"));
+        if (reloads) {
+            QTRY_VERIFY(controller(app)->restrictManage());
+            QTRY_COMPARE(list->property("count").toInt(), listed - 1);
+        } else {
+            // A command sent afterwards reaches the service after any reload would have.
+            const int queued = runTask(_server.admin(QStringLiteral("/admin/status"), std::nullopt))
+                                   .value("queued_commands")
+                                   .toInt();
+            app.click(app.item(QStringLiteral("nextButton")));
+            QVERIFY(waitUntil([&] {
+                return runTask(_server.admin(QStringLiteral("/admin/status"), std::nullopt))
+                           .value("queued_commands")
+                           .toInt() > queued;
+            }));
+            QVERIFY(!controller(app)->restrictManage());
+            QCOMPARE(list->property("count").toInt(), listed);
+        }
+        QCOMPARE(controller(app)->shownPlaylist()->id, kFirstPlaylist);
+    }
+
     // Dragging the first row's handle below the third row puts it third, on the server too.
     void draggingARowReordersThePlaylist() {
         UiHarness app;
