@@ -7,6 +7,7 @@
 #include "core/preference_store.h"
 #include "data/app_role_store.h"
 #include "screens/root_screen_state.h"
+#include "support/signed_in_client.h"
 #include "support/task_runner.h"
 
 #include <QJsonDocument>
@@ -326,6 +327,73 @@ private slots:
             QTest::qWait(16);
         }
         QTest::mouseRelease(app.window, Qt::LeftButton, {}, QPoint(start.x(), end.y()));
+
+        QVERIFY(waitUntil([&] { return idsOf(onServer(app, kFirstPlaylist)) == expected; }, 10000));
+        QCOMPARE(idsOf(*page(app)->playlist()), expected);
+    }
+
+    // In a list longer than the page, a row dragged to the list's top or bottom edge and held
+    // there scrolls the list to that end, and is let go there: the last track first, or the
+    // first last.
+    void draggingARowToAnEdgeScrollsTheList_data() {
+        QTest::addColumn<bool>("down");
+        QTest::newRow("the first row, down to the bottom edge") << true;
+        QTest::newRow("the last row, up to the top edge") << false;
+    }
+
+    void draggingARowToAnEdgeScrollsTheList() {
+        QFETCH(bool, down);
+        test_support::SignedIn manager(
+            test_support::devServerProfile(_server.origin(), _server.realtimePort()),
+            LoginAppRole::Controller, QStringLiteral("demo-manager"), QStringLiteral("manager-demo"));
+        // Every track of the venue in the first playlist.
+        const QList<qint64> held = idsOf(runTask(manager.api.fetchPlaylistTracks(kFirstPlaylist)));
+        for (qint64 id = 1; id <= 24; ++id) {
+            if (!held.contains(id)) {
+                runTask(manager.api.controllerAttachTrack(kFirstPlaylist, id));
+            }
+        }
+        UiHarness app;
+        QVERIFY(enterFirstPlaylist(app));
+        QList<qint64> expected = idsOf(onServer(app, kFirstPlaylist));
+        QCOMPARE(expected.size(), 24);
+        const int from = down ? 0 : int(expected.size()) - 1;
+        expected.move(from, int(expected.size()) - 1 - from);
+
+        QQuickItem *list = app.item(QStringLiteral("browseList"));
+        QVERIFY(list);
+        if (!down) {
+            QVERIFY(QMetaObject::invokeMethod(list, "positionViewAtEnd"));
+        }
+        QQuickItem *handle = nullptr;
+        QVERIFY(
+            waitUntil([&] { return (handle = inRow(app, from, QStringLiteral("dragHandle"))) != nullptr; }));
+        const QPoint start = handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2)).toPoint();
+        // Near the edge: over the last row once the list is at its end (above its footer), over
+        // the header at its start.
+        const QPoint edge(start.x(), int(list->mapToScene(QPointF(0, down ? list->height() - 20 : 20)).y()));
+        QTest::mousePress(app.window, Qt::LeftButton, {}, start);
+        for (int step = 1; step <= 10; ++step) {
+            QTest::mouseMove(app.window, start + (edge - start) * step / 10);
+            QTest::qWait(16);
+        }
+        const char *end = down ? "atYEnd" : "atYBeginning";
+        const bool scrolled = waitUntil([&] { return list->property(end).toBool(); }, 10000);
+        // What is drawn beside the dragged row's details button, wherever the row now stands.
+        QQuickItem *info = inRow(app, from, QStringLiteral("browseTrackInfo"));
+        QVERIFY(info);
+        const QPoint besideInfo = info->mapToScene(QPointF(-4, info->height() / 2)).toPoint();
+        const QColor drawn = app.window->grabWindow().pixelColor(besideInfo);
+        QTest::mouseRelease(app.window, Qt::LeftButton, {}, edge);
+        QVERIFY2(scrolled,
+                 qPrintable(QStringLiteral("the list did not scroll to its end: at %1, its range %2 to %3")
+                                .arg(list->property("contentY").toDouble())
+                                .arg(list->property("originY").toDouble())
+                                .arg(list->property("originY").toDouble() +
+                                     list->property("contentHeight").toDouble() - list->height())));
+
+        // The dragged row stays drawn under the pointer, far from its place in the list.
+        QCOMPARE(drawn, app.shell.theme()->colors().surfaceContainerHigh);
 
         QVERIFY(waitUntil([&] { return idsOf(onServer(app, kFirstPlaylist)) == expected; }, 10000));
         QCOMPARE(idsOf(*page(app)->playlist()), expected);

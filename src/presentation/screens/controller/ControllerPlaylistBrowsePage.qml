@@ -99,9 +99,70 @@ Item {
         onMovementStarted: atHeader = false
         onOriginYChanged: if (atHeader) contentY = originY
 
-        // The row being dragged and where it would land.
+        // The row being dragged and where it would land; the pointer in the list, and where in
+        // the content the press and the dragged row's centre were.
         property int dragFrom: -1
         property int dropAt: -1
+        property real pointerY: 0
+        property real pressContentY: 0
+        property real dragCentre: 0
+        // How far the dragged row has gone: the pointer's move and the scroll under it.
+        readonly property real dragOffset: contentY + pointerY - pressContentY
+        // The dragged row holds the drag and is drawn where the pointer is: its place in the list
+        // stays laid out and shown however far the list scrolls from it.
+        displayMarginBeginning: dragFrom < 0 ? 0 : Math.max(0, dragOffset)
+        displayMarginEnd: dragFrom < 0 ? 0 : Math.max(0, -dragOffset)
+
+        function beginDrag(index, centre, scenePress) {
+            pointerY = mapFromItem(null, scenePress).y
+            pressContentY = contentY + pointerY
+            dragCentre = centre
+            dragFrom = index
+            dropAt = index
+            atHeader = false
+            interactive = false
+        }
+
+        function dragTo(scenePoint) {
+            pointerY = mapFromItem(null, scenePoint).y
+            updateDropAt()
+        }
+
+        function updateDropAt() {
+            const at = indexAt(10, dragCentre + dragOffset)
+            if (at >= 0) dropAt = at
+        }
+
+        function endDrag() {
+            const from = dragFrom
+            const to = dropAt
+            dragFrom = -1
+            dropAt = -1
+            interactive = true
+            // The list reports a move down as the index before the row is taken out.
+            if (from >= 0 && to >= 0 && to !== from)
+                page.browse.moveTrack(from, to > from ? to + 1 : to)
+        }
+
+        // A row dragged near the top or bottom edge scrolls the list, so that it can go past the
+        // rows in view: 50 px/s for each pixel the pointer is into the band along the edge.
+        readonly property real edgeBand: 32
+        readonly property real edgeDepth: {
+            if (dragFrom < 0) return 0
+            const depth = pointerY < edgeBand ? pointerY - edgeBand
+                        : pointerY > height - edgeBand ? pointerY - (height - edgeBand) : 0
+            return Math.max(-edgeBand, Math.min(edgeBand, depth))
+        }
+        Timer {
+            interval: 20
+            repeat: true
+            running: list.edgeDepth !== 0
+            onTriggered: {
+                const end = list.originY + list.contentHeight - list.height
+                list.contentY = Math.max(list.originY, Math.min(end, list.contentY + list.edgeDepth))
+                list.updateDropAt()
+            }
+        }
 
         header: ColumnLayout {
             width: list.width
@@ -190,7 +251,7 @@ Item {
             Accessible.name: title
 
             // A row follows the pointer while its handle is dragged.
-            transform: Translate { y: list.dragFrom === row.index ? handleDrag.translation.y : 0 }
+            transform: Translate { y: list.dragFrom === row.index ? list.dragOffset : 0 }
 
             Keys.onPressed: event => {
                 if (!page.browse.reorderable || !(event.modifiers & Qt.AltModifier)) return
@@ -239,27 +300,12 @@ Item {
                         target: null
                         xAxis.enabled: false
                         onActiveChanged: {
-                            if (active) {
-                                list.dragFrom = row.index
-                                list.dropAt = row.index
-                                list.interactive = false
-                                return
-                            }
-                            const from = list.dragFrom
-                            const to = list.dropAt
-                            list.dragFrom = -1
-                            list.dropAt = -1
-                            list.interactive = true
-                            // The list reports a move down as the index before the row is taken out.
-                            if (from >= 0 && to >= 0 && to !== from)
-                                page.browse.moveTrack(from, to > from ? to + 1 : to)
+                            if (active)
+                                list.beginDrag(row.index, row.y + row.height / 2, centroid.scenePressPosition)
+                            else
+                                list.endDrag()
                         }
-                        onTranslationChanged: {
-                            if (!active) return
-                            const centre = row.y + row.height / 2 + translation.y
-                            const at = list.indexAt(10, centre)
-                            if (at >= 0) list.dropAt = at
-                        }
+                        onCentroidChanged: if (active) list.dragTo(centroid.scenePosition)
                     }
                 }
                 CheckBox {
