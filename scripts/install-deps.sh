@@ -12,6 +12,9 @@ packages=(
   qt6-l10n-tools qt6-tools-dev qcoro-qt6-dev qtkeychain-qt6-dev libtag1-dev libwebp-dev
   qt6-image-formats-plugins qt6-translations-l10n
   libqt6svg6 qt6-svg-dev
+  # Qt Quick's accessible items, which the app completes with the disabled state; the
+  # accessibility test switches Qt's accessibility on in-process, as Qt's own tests do
+  qt6-base-private-dev qt6-declarative-private-dev
   # QML runtime modules (the -dev packages do not pull them)
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
   qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtqml-workerscript

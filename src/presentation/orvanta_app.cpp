@@ -1,5 +1,6 @@
 #include "orvanta_app.h"
 
+#include "accessible_quick_item.h"
 #include "components/asset_image_provider.h"
 
 #include "core/app_locale.h"
@@ -37,6 +38,7 @@ OrvantaApp *OrvantaApp::create(QQmlEngine *engine, QJSEngine *) {
 }
 
 void OrvantaApp::attachTo(QQmlEngine *engine) {
+    installAccessibleQuickItems();
     engine->setProperty(kEngineProperty, QVariant::fromValue(this));
     engine->addImageProvider(QStringLiteral("assets"), new AssetImageProvider);
     _translations.setEngine(engine);
