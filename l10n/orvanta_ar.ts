@@ -392,5 +392,33 @@
         <source>System default</source>
         <translation>حسب النظام</translation>
     </message>
+    <message id="volumeSliderName">
+        <source>Volume</source>
+        <translation>مستوى الصوت</translation>
+    </message>
+    <message id="trackPositionSlider">
+        <source>Position in the track</source>
+        <translation>الموضع في المقطع</translation>
+    </message>
+    <message id="controllerOnline">
+        <source>Online</source>
+        <translation>متصل</translation>
+    </message>
+    <message id="controllerOnlineDelayed">
+        <source>Online, with a delay</source>
+        <translation>متصل، مع تأخير</translation>
+    </message>
+    <message id="controllerLastReportAge">
+        <source>Minutes since the player last reported</source>
+        <translation>الدقائق منذ آخر تقرير من المشغّل</translation>
+    </message>
+    <message id="loginServerMenu">
+        <source>Server</source>
+        <translation>الخادم</translation>
+    </message>
+    <message id="trackInfoViewLicense">
+        <source>View license</source>
+        <translation>عرض الترخيص</translation>
+    </message>
 </context>
 </TS>

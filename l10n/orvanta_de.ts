@@ -392,5 +392,33 @@
         <source>System default</source>
         <translation>Systemstandard</translation>
     </message>
+    <message id="volumeSliderName">
+        <source>Volume</source>
+        <translation>Lautstärke</translation>
+    </message>
+    <message id="trackPositionSlider">
+        <source>Position in the track</source>
+        <translation>Position im Titel</translation>
+    </message>
+    <message id="controllerOnline">
+        <source>Online</source>
+        <translation>Online</translation>
+    </message>
+    <message id="controllerOnlineDelayed">
+        <source>Online, with a delay</source>
+        <translation>Online, mit Verzögerung</translation>
+    </message>
+    <message id="controllerLastReportAge">
+        <source>Minutes since the player last reported</source>
+        <translation>Minuten seit der letzten Meldung des Players</translation>
+    </message>
+    <message id="loginServerMenu">
+        <source>Server</source>
+        <translation>Server</translation>
+    </message>
+    <message id="trackInfoViewLicense">
+        <source>View license</source>
+        <translation>Lizenz ansehen</translation>
+    </message>
 </context>
 </TS>

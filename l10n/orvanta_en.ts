@@ -392,5 +392,33 @@
         <source>System default</source>
         <translation>System default</translation>
     </message>
+    <message id="volumeSliderName">
+        <source>Volume</source>
+        <translation>Volume</translation>
+    </message>
+    <message id="trackPositionSlider">
+        <source>Position in the track</source>
+        <translation>Position in the track</translation>
+    </message>
+    <message id="controllerOnline">
+        <source>Online</source>
+        <translation>Online</translation>
+    </message>
+    <message id="controllerOnlineDelayed">
+        <source>Online, with a delay</source>
+        <translation>Online, with a delay</translation>
+    </message>
+    <message id="controllerLastReportAge">
+        <source>Minutes since the player last reported</source>
+        <translation>Minutes since the player last reported</translation>
+    </message>
+    <message id="loginServerMenu">
+        <source>Server</source>
+        <translation>Server</translation>
+    </message>
+    <message id="trackInfoViewLicense">
+        <source>View license</source>
+        <translation>View license</translation>
+    </message>
 </context>
 </TS>

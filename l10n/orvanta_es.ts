@@ -392,5 +392,33 @@
         <source>System default</source>
         <translation>Predeterminado del sistema</translation>
     </message>
+    <message id="volumeSliderName">
+        <source>Volume</source>
+        <translation>Volumen</translation>
+    </message>
+    <message id="trackPositionSlider">
+        <source>Position in the track</source>
+        <translation>Posición en la pista</translation>
+    </message>
+    <message id="controllerOnline">
+        <source>Online</source>
+        <translation>En línea</translation>
+    </message>
+    <message id="controllerOnlineDelayed">
+        <source>Online, with a delay</source>
+        <translation>En línea, con retraso</translation>
+    </message>
+    <message id="controllerLastReportAge">
+        <source>Minutes since the player last reported</source>
+        <translation>Minutos desde el último aviso del reproductor</translation>
+    </message>
+    <message id="loginServerMenu">
+        <source>Server</source>
+        <translation>Servidor</translation>
+    </message>
+    <message id="trackInfoViewLicense">
+        <source>View license</source>
+        <translation>Ver licencia</translation>
+    </message>
 </context>
 </TS>

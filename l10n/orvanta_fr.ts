@@ -392,5 +392,33 @@
         <source>System default</source>
         <translation>Selon le système</translation>
     </message>
+    <message id="volumeSliderName">
+        <source>Volume</source>
+        <translation>Volume</translation>
+    </message>
+    <message id="trackPositionSlider">
+        <source>Position in the track</source>
+        <translation>Position dans le morceau</translation>
+    </message>
+    <message id="controllerOnline">
+        <source>Online</source>
+        <translation>En ligne</translation>
+    </message>
+    <message id="controllerOnlineDelayed">
+        <source>Online, with a delay</source>
+        <translation>En ligne, avec du retard</translation>
+    </message>
+    <message id="controllerLastReportAge">
+        <source>Minutes since the player last reported</source>
+        <translation>Minutes depuis le dernier signal du lecteur</translation>
+    </message>
+    <message id="loginServerMenu">
+        <source>Server</source>
+        <translation>Serveur</translation>
+    </message>
+    <message id="trackInfoViewLicense">
+        <source>View license</source>
+        <translation>Voir la licence</translation>
+    </message>
 </context>
 </TS>

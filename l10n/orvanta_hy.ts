@@ -392,5 +392,33 @@
         <source>System default</source>
         <translation>Ինչպես համակարգում</translation>
     </message>
+    <message id="volumeSliderName">
+        <source>Volume</source>
+        <translation>Ձայնի ուժգնություն</translation>
+    </message>
+    <message id="trackPositionSlider">
+        <source>Position in the track</source>
+        <translation>Դիրքը երգում</translation>
+    </message>
+    <message id="controllerOnline">
+        <source>Online</source>
+        <translation>Առցանց</translation>
+    </message>
+    <message id="controllerOnlineDelayed">
+        <source>Online, with a delay</source>
+        <translation>Առցանց, ուշացումով</translation>
+    </message>
+    <message id="controllerLastReportAge">
+        <source>Minutes since the player last reported</source>
+        <translation>Րոպեներ նվագարկչի վերջին հաղորդումից ի վեր</translation>
+    </message>
+    <message id="loginServerMenu">
+        <source>Server</source>
+        <translation>Սերվեր</translation>
+    </message>
+    <message id="trackInfoViewLicense">
+        <source>View license</source>
+        <translation>Դիտել լիցենզիան</translation>
+    </message>
 </context>
 </TS>

@@ -392,5 +392,33 @@
         <source>System default</source>
         <translation>Predefinito di sistema</translation>
     </message>
+    <message id="volumeSliderName">
+        <source>Volume</source>
+        <translation>Volume</translation>
+    </message>
+    <message id="trackPositionSlider">
+        <source>Position in the track</source>
+        <translation>Posizione nel brano</translation>
+    </message>
+    <message id="controllerOnline">
+        <source>Online</source>
+        <translation>Online</translation>
+    </message>
+    <message id="controllerOnlineDelayed">
+        <source>Online, with a delay</source>
+        <translation>Online, in ritardo</translation>
+    </message>
+    <message id="controllerLastReportAge">
+        <source>Minutes since the player last reported</source>
+        <translation>Minuti dall'ultimo segnale del lettore</translation>
+    </message>
+    <message id="loginServerMenu">
+        <source>Server</source>
+        <translation>Server</translation>
+    </message>
+    <message id="trackInfoViewLicense">
+        <source>View license</source>
+        <translation>Visualizza licenza</translation>
+    </message>
 </context>
 </TS>

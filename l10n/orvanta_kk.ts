@@ -392,5 +392,33 @@
         <source>System default</source>
         <translation>Жүйедегідей</translation>
     </message>
+    <message id="volumeSliderName">
+        <source>Volume</source>
+        <translation>Дыбыс деңгейі</translation>
+    </message>
+    <message id="trackPositionSlider">
+        <source>Position in the track</source>
+        <translation>Тректегі орын</translation>
+    </message>
+    <message id="controllerOnline">
+        <source>Online</source>
+        <translation>Желіде</translation>
+    </message>
+    <message id="controllerOnlineDelayed">
+        <source>Online, with a delay</source>
+        <translation>Желіде, кідіріспен</translation>
+    </message>
+    <message id="controllerLastReportAge">
+        <source>Minutes since the player last reported</source>
+        <translation>Плеер соңғы рет хабар бергеннен бері өткен минуттар</translation>
+    </message>
+    <message id="loginServerMenu">
+        <source>Server</source>
+        <translation>Сервер</translation>
+    </message>
+    <message id="trackInfoViewLicense">
+        <source>View license</source>
+        <translation>Лицензияны қарау</translation>
+    </message>
 </context>
 </TS>

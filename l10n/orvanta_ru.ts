@@ -392,5 +392,33 @@
         <source>System default</source>
         <translation>Как в системе</translation>
     </message>
+    <message id="volumeSliderName">
+        <source>Volume</source>
+        <translation>Громкость</translation>
+    </message>
+    <message id="trackPositionSlider">
+        <source>Position in the track</source>
+        <translation>Позиция в треке</translation>
+    </message>
+    <message id="controllerOnline">
+        <source>Online</source>
+        <translation>В сети</translation>
+    </message>
+    <message id="controllerOnlineDelayed">
+        <source>Online, with a delay</source>
+        <translation>В сети, с задержкой</translation>
+    </message>
+    <message id="controllerLastReportAge">
+        <source>Minutes since the player last reported</source>
+        <translation>Минут с последнего отчёта плеера</translation>
+    </message>
+    <message id="loginServerMenu">
+        <source>Server</source>
+        <translation>Сервер</translation>
+    </message>
+    <message id="trackInfoViewLicense">
+        <source>View license</source>
+        <translation>Посмотреть лицензию</translation>
+    </message>
 </context>
 </TS>

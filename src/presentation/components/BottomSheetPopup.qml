@@ -26,6 +26,10 @@ Popup {
         color: sheet.barrierColor
     }
 
+    PopupFocus {
+        target: sheet
+    }
+
     enter: Transition {
         NumberAnimation {
             property: "y"

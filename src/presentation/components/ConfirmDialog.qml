@@ -21,6 +21,10 @@ Dialog {
     standardButtons: Dialog.Cancel | Dialog.Ok
     onAccepted: confirmed()
 
+    PopupFocus {
+        target: dialog
+    }
+
     contentItem: Label {
         text: dialog.body
         textFormat: Text.PlainText

@@ -5,21 +5,21 @@ import QtQuick.Layouts
 import Orvanta
 
 // A row of a side drawer: leading icon, title and an optional subtitle; `current` marks it.
-ItemDelegate {
+ActionDelegate {
     id: entry
     property string iconSource
     property string subtitle
-    property bool current: false
     readonly property themeColors colors: OrvantaApp.theme.colors
     Layout.fillWidth: true
     leftPadding: 20
     rightPadding: 16
+    Accessible.description: subtitle
     background: Rectangle {
         color: entry.current ? entry.colors.secondaryContainer : "transparent"
         Rectangle {
             anchors.fill: parent
             color: entry.colors.onSurface
-            opacity: entry.pressed ? 0.10 : entry.hovered ? 0.05 : 0
+            opacity: entry.pressed ? 0.10 : entry.visualFocus ? 0.08 : entry.hovered ? 0.05 : 0
         }
     }
     contentItem: RowLayout {

@@ -11,6 +11,8 @@ Item {
     // A function called on press, or null for a marker that only shows.
     property var action: null
     property string tooltip
+    // What the star is of (the track's title), for a screen reader.
+    property string description
 
     readonly property bool interactive: typeof action === "function"
     readonly property themeColors colors: OrvantaApp.theme.colors
@@ -22,8 +24,6 @@ Item {
 
     implicitWidth: 36
     implicitHeight: 36
-    Accessible.role: interactive ? Accessible.Button : Accessible.Graphic
-    Accessible.name: tooltip
 
     ToolButton {
         anchors.fill: parent
@@ -36,6 +36,7 @@ Item {
         display: AbstractButton.IconOnly
         text: star.tooltip
         Accessible.name: star.tooltip
+        Accessible.description: star.description
         ToolTip.text: star.tooltip
         ToolTip.visible: hovered && star.tooltip.length > 0
         ToolTip.delay: 600
@@ -48,6 +49,9 @@ Item {
         sourceSize: Qt.size(23, 23)
         source: star.iconSource
         color: star.iconColor
+        Accessible.role: Accessible.Graphic
+        Accessible.name: star.tooltip
+        Accessible.description: star.description
     }
 
     HoverHandler {

@@ -42,7 +42,10 @@ ColumnLayout {
         id: lineInput
         visible: !field.multiline
         Layout.fillWidth: true
-        placeholderText: field.raised ? "" : field.label
+        // The placeholder keeps the label, hidden once the label stands above: the control gives
+        // it to a screen reader as its description, the one text Qt tells of a password field.
+        placeholderText: field.label
+        placeholderTextColor: field.raised ? "transparent" : Material.hintTextColor
         echoMode: field.password ? TextInput.Password : TextInput.Normal
         passwordCharacter: "•"
         inputMethodHints: field.inputMethodHints | (field.password ? Qt.ImhSensitiveData | Qt.ImhNoPredictiveText : 0)
@@ -59,16 +62,29 @@ ColumnLayout {
         visible: active
         Layout.fillWidth: true
         sourceComponent: ScrollView {
+            id: areaScroll
             readonly property alias editor: areaInput
+            ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+            ScrollBar.vertical: ListScrollBar {
+                parent: areaScroll
+                x: areaScroll.mirrored ? 0 : areaScroll.width - width
+                y: areaScroll.topPadding
+                height: areaScroll.availableHeight
+                Accessible.name: field.label
+            }
             implicitHeight: Math.min(Math.max(areaInput.implicitHeight,
                                               areaInput.lineHeight * field.minimumLines + areaInput.topPadding + areaInput.bottomPadding),
                                      areaInput.lineHeight * field.maximumLines + areaInput.topPadding + areaInput.bottomPadding)
             TextArea {
                 id: areaInput
                 readonly property real lineHeight: fontMetrics.lineSpacing
-                placeholderText: field.raised ? "" : field.label
+                placeholderText: field.label
+                placeholderTextColor: field.raised ? "transparent" : Material.hintTextColor
                 wrapMode: TextEdit.Wrap
                 Accessible.name: field.label
+                // Tab goes on to the next control: a feedback message has no use for tab stops.
+                Keys.onTabPressed: nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+                Keys.onBacktabPressed: nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
                 Material.accent: field.errorText ? field.colors.error : field.colors.primary
                 onTextChanged: field.textEdited(text)
                 FontMetrics {

@@ -8,6 +8,9 @@ import Orvanta
 MenuItem {
     id: entry
 
+    // A menu entry's role offers a screen reader no action of its own.
+    Accessible.onPressAction: triggered()
+
     contentItem: Label {
         readonly property real indicatorPadding: entry.checkable && entry.indicator ? entry.indicator.width + entry.spacing : 0
         leftPadding: entry.mirrored ? 0 : indicatorPadding

@@ -46,10 +46,16 @@ Rectangle {
                 checkable: false
                 focusPolicy: Qt.StrongFocus
                 text: modelData.text
-                Accessible.role: Accessible.RadioButton
-                Accessible.checked: selected
                 Accessible.name: modelData.text
+                Accessible.onPressAction: group.activated(index)
+                Accessible.onToggleAction: group.activated(index)
                 onClicked: group.activated(index)
+                // Checked while selected. Qt Quick 6.4 sets a button's check state as it completes,
+                // over what it declares, and keeps its own role (a button).
+                Component.onCompleted: {
+                    Accessible.checkable = true
+                    Accessible.checked = Qt.binding(() => selected)
+                }
 
                 background: Rectangle {
                     // Rounded only on the outer ends; the group's outline draws the border.

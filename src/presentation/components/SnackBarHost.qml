@@ -21,6 +21,10 @@ Item {
         color: host.colors.inverseSurface
         opacity: host.messages.showing ? 1 : 0
         visible: opacity > 0
+        // Announced: the screen reader's bridge tells of a notification as it shows and of each
+        // new text it takes while shown.
+        Accessible.role: Accessible.Notification
+        Accessible.name: host.messages.current
 
         Behavior on opacity { NumberAnimation { duration: 150 } }
         Behavior on anchors.bottomMargin { NumberAnimation { duration: 150 } }

@@ -17,7 +17,11 @@ SwitchDelegate {
     text: qsTrId("startWithComputer")
     checked: OrvantaApp.autostart.enabled
     onToggled: OrvantaApp.autostart.enabled = checked
+    focusPolicy: Qt.StrongFocus
     Accessible.name: text
+    // A screen reader toggles it as a click does (the delegate's role offers no action).
+    Accessible.onToggleAction: { toggle(); toggled() }
+    Accessible.onPressAction: { toggle(); toggled() }
     // The knob's shadow is a layer with a blur shader, which the software renderer does not draw:
     // without it the knob is drawn plain.
     Component.onCompleted: if (OrvantaApp.softwareRendering) indicator.Material.elevation = 0

@@ -65,13 +65,19 @@ ColumnLayout {
     }
 
     ListView {
+        id: results
         objectName: "addMusicResults"
         Layout.fillWidth: true
         Layout.fillHeight: true
         clip: true
         model: content.addMusic ? content.addMusic.results : null
-        ScrollBar.vertical: ScrollBar {}
-        delegate: ItemDelegate {
+        ScrollBar.vertical: ListScrollBar {
+            Accessible.name: qsTrId("controllerTracksTitle")
+        }
+        FocusInView {
+            flickable: results
+        }
+        delegate: ActionDelegate {
             id: result
             required property int index
             required property string title
@@ -80,7 +86,8 @@ ColumnLayout {
             width: ListView.view.width
             leftPadding: 0
             rightPadding: 0
-            Accessible.name: title
+            text: title
+            Accessible.description: subtitle
             onClicked: content.addMusic.openPreview(index)
             contentItem: RowLayout {
                 ColumnLayout {
@@ -114,6 +121,7 @@ ColumnLayout {
                     enabled: content.addMusic !== null && !content.addMusic.adding
                     iconSource: "image://assets/icons/info_outline.svg"
                     tooltip: qsTrId("controllerPlaylistTrackInfo")
+                    Accessible.description: result.title
                     onClicked: content.addMusic.openPreview(result.index)
                 }
             }

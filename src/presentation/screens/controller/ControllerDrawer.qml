@@ -18,22 +18,28 @@ Drawer {
     objectName: "controllerDrawer"
     width: Math.min(320, (parent ? parent.width : 320) * 0.85)
     height: parent ? parent.height : 0
+    focus: true
     background: Rectangle { color: drawer.colors.surfaceContainerLow }
     Overlay.modal: Rectangle {
         color: Qt.alpha(drawer.colors.scrim.valid ? drawer.colors.scrim : "black", 0.32)
+    }
+
+    PopupFocus {
+        target: drawer
     }
 
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
 
-        ItemDelegate {
+        ActionDelegate {
+            id: home
             objectName: "drawerHome"
             Layout.fillWidth: true
             Layout.topMargin: 8
             leftPadding: 20
             rightPadding: 16
-            Accessible.name: qsTrId("controllerDrawerPlayer")
+            text: qsTrId("controllerDrawerPlayer")
             onClicked: {
                 drawer.close()
                 drawer.screenState.leaveBrowse()
@@ -47,7 +53,7 @@ Drawer {
                 }
                 Label {
                     Layout.fillWidth: true
-                    text: qsTrId("controllerDrawerPlayer")
+                    text: home.text
                     textFormat: Text.PlainText
                     color: drawer.colors.onSurface
                     font.pixelSize: OrvantaApp.theme.fontSize(18)
@@ -73,10 +79,14 @@ Drawer {
         }
 
         ListView {
+            id: playlists
             objectName: "drawerPlaylists"
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
+            FocusInView {
+                flickable: playlists
+            }
             model: drawer.screenState.playlists
             delegate: DrawerRow {
                 required property int index

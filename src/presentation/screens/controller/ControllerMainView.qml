@@ -43,7 +43,13 @@ Item {
         visible: view.screenState.browse === null
         boundsBehavior: Flickable.StopAtBounds
         model: view.screenState.tracks
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: ListScrollBar {
+            Accessible.name: qsTrId("controllerTracksTitle")
+        }
+        FocusInView {
+            flickable: list
+            topInset: view.topBarHeight
+        }
 
         header: ColumnLayout {
             width: list.width
@@ -119,7 +125,11 @@ Item {
                     Layout.fillWidth: true
                     from: 0
                     to: 1
-                    Accessible.name: qsTrId("controllerVolumeMaxTooltip")
+                    // Read as a range by the accessibility interfaces, which know no from and to.
+                    readonly property real minimumValue: from
+                    readonly property real maximumValue: to
+                    Accessible.name: qsTrId("volumeSliderName")
+                    Accessible.description: Math.round(value * 100) + "%"
                     onMoved: view.screenState.moveVolume(value)
                     onPressedChanged: if (!pressed) view.screenState.releaseVolume(value)
                     // A value set while nothing holds the slider, other than the state's (a screen
@@ -152,9 +162,14 @@ Item {
                 id: selector
                 objectName: "playlistSelector"
                 // The box and its list are drawn through a layer with a shadow shader, which the
-                // software renderer does not draw: there they are drawn plain.
+                // software renderer does not draw: there they are drawn plain. The style's text
+                // inside shows the choice, which the box itself tells a screen reader.
                 Material.background: OrvantaApp.softwareRendering ? "transparent" : undefined
-                Component.onCompleted: if (OrvantaApp.softwareRendering) popup.background.layer.enabled = false
+                Component.onCompleted: {
+                    if (OrvantaApp.softwareRendering)
+                        popup.background.layer.enabled = false
+                    contentItem.Accessible.ignored = true
+                }
                 Layout.fillWidth: true
                 Layout.leftMargin: 20
                 Layout.rightMargin: 20
@@ -190,6 +205,7 @@ Item {
                 Layout.leftMargin: 20
                 Layout.rightMargin: 20
                 placeholderText: qsTrId("controllerTrackSearchHint")
+                Accessible.name: qsTrId("controllerTrackSearchHint")
                 text: view.screenState.searchText
                 rightPadding: clearSearch.visible ? clearSearch.width + 8 : 12
                 onTextEdited: view.screenState.searchText = text
@@ -236,6 +252,9 @@ Item {
             highlighted: current
             hoverEnabled: false
             Accessible.name: title
+            Accessible.description: subtitle
+            Accessible.selectable: true
+            Accessible.selected: current
 
             background: Rectangle {
                 color: row.current ? Qt.alpha(view.colors.primaryContainer.valid ? view.colors.primaryContainer
@@ -283,10 +302,12 @@ Item {
                     implicitHeight: 36
                     iconSource: "image://assets/icons/info_outline.svg"
                     tooltip: qsTrId("controllerPlaylistTrackInfo")
+                    Accessible.description: row.title
                     onClicked: view.screenState.openPreview(row.index)
                 }
                 FavoriteTrackStar {
                     isFavorite: row.favorite
+                    description: row.title
                     tooltip: row.favorite ? qsTrId("controllerUnfavoriteTrackTooltip")
                                           : qsTrId("controllerFavoriteTrackTooltip")
                 }
@@ -300,6 +321,7 @@ Item {
                                             : "image://assets/icons/play_arrow.svg"
                     tooltip: row.playing ? qsTrId("controllerPlayingTrackTooltip")
                                          : qsTrId("controllerPlayOnVenueTooltip")
+                    Accessible.description: row.title
                     onClicked: view.screenState.playTrack(row.index)
                 }
             }
@@ -319,8 +341,10 @@ Item {
         }
     }
 
-    // A playlist from the drawer, until the user goes back.
+    // A playlist from the drawer, until the user goes back. The keyboard goes to it, and back to
+    // where it was once it closes.
     Loader {
+        property Item returnFocus: null
         objectName: "controllerBrowse"
         anchors.fill: parent
         active: view.screenState.browse !== null
@@ -329,6 +353,12 @@ Item {
             onEditRequested: browse.openEdit()
             onAddMusicRequested: browse.openAddMusic()
         }
+        onLoaded: {
+            returnFocus = Window.activeFocusItem
+            item.takeFocus()
+        }
+        // Once the list under it shows again.
+        onActiveChanged: if (!active && returnFocus) Qt.callLater(returnFocus.forceActiveFocus)
     }
 
     // The top bar, pinned at the top (the playlist page has its own).
@@ -373,6 +403,9 @@ Item {
                 height: 10
                 radius: 5
                 color: view.screenState.online === ControllerScreenState.Green ? "#2ECC71" : "#F1C40F"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: view.screenState.online === ControllerScreenState.Green ? qsTrId("controllerOnline")
+                                                                                         : qsTrId("controllerOnlineDelayed")
             }
             Rectangle {
                 objectName: "offlinePill"
@@ -381,6 +414,9 @@ Item {
                 implicitHeight: staleLabel.implicitHeight + 6
                 radius: height / 2
                 color: view.colors.errorContainer.valid ? view.colors.errorContainer : view.colors.error
+                Accessible.role: Accessible.StaticText
+                Accessible.name: view.screenState.staleText
+                Accessible.description: qsTrId("controllerLastReportAge")
                 Label {
                     id: staleLabel
                     anchors.centerIn: parent

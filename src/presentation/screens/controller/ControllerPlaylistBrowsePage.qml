@@ -20,6 +20,11 @@ Item {
 
     objectName: "playlistBrowsePage"
 
+    // The keyboard starts at Back.
+    function takeFocus() {
+        backButton.forceActiveFocus()
+    }
+
     BusyIndicator {
         objectName: "browseLoading"
         anchors.centerIn: parent
@@ -41,6 +46,7 @@ Item {
             anchors.rightMargin: 8
             spacing: 4
             IconButton {
+                id: backButton
                 objectName: "browseBackButton"
                 iconSource: "image://assets/icons/arrow_back.svg"
                 tooltip: qsTrId("actionBack")
@@ -91,7 +97,12 @@ Item {
         clip: true
         boundsBehavior: Flickable.DragAndOvershootBounds
         model: page.browse.tracks
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: ListScrollBar {
+            Accessible.name: qsTrId("controllerTracksTitle")
+        }
+        FocusInView {
+            flickable: list
+        }
         // Until the user scrolls, a loaded list shows its header from the top, whatever height
         // the header settles at (the cover and the description arrive with the playlist).
         property bool atHeader: true
@@ -249,6 +260,7 @@ Item {
             hoverEnabled: false
             z: list.dragFrom === index ? 2 : 0
             Accessible.name: title
+            Accessible.description: subtitle
 
             // A row follows the pointer while its handle is dragged.
             transform: Translate { y: list.dragFrom === row.index ? list.dragOffset : 0 }
@@ -313,6 +325,9 @@ Item {
                     checked: !row.disabled
                     enabled: !page.browse.readOnly
                     Accessible.name: row.title
+                    // As by a click: the toolkit's own toggle for a screen reader tells nobody.
+                    Accessible.onToggleAction: { toggle(); toggled() }
+                    Accessible.onPressAction: { toggle(); toggled() }
                     onToggled: page.browse.toggleEnabled(row.index)
                 }
                 ColumnLayout {
@@ -346,11 +361,13 @@ Item {
                     implicitHeight: 36
                     iconSource: "image://assets/icons/info_outline.svg"
                     tooltip: qsTrId("controllerPlaylistTrackInfo")
+                    Accessible.description: row.title
                     onClicked: page.browse.openPreview(row.index)
                 }
                 FavoriteTrackStar {
                     objectName: "browseFavorite"
                     isFavorite: row.favorite
+                    description: row.title
                     action: page.browse.readOnly ? null : () => page.browse.toggleFavorite(row.index)
                     tooltip: row.favorite ? qsTrId("controllerUnfavoriteTrackTooltip")
                                           : qsTrId("controllerFavoriteTrackTooltip")
@@ -362,6 +379,7 @@ Item {
                     implicitHeight: 36
                     iconSource: "image://assets/icons/play_arrow.svg"
                     tooltip: qsTrId("controllerPlaylistPlayOnce")
+                    Accessible.description: row.title
                     onClicked: page.browse.playOnce(row.index)
                 }
             }

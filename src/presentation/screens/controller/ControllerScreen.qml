@@ -22,6 +22,9 @@ Page {
 
     Loader {
         anchors.fill: parent
+        // Under the settings page it is out of sight, and so out of the keyboard's and a screen
+        // reader's way.
+        visible: !settingsPage.active
         sourceComponent: screen.screenState.loading ? loadingView
                          : screen.screenState.hasError ? errorView
                          : mainView
@@ -98,13 +101,22 @@ Page {
         }
     }
 
-    // The settings page over everything while it is open.
+    // The settings page over everything while it is open. The keyboard goes to it, and back to
+    // where it was once it closes.
     Loader {
+        id: settingsPage
+        property Item returnFocus: null
         anchors.fill: parent
         active: screen.screenState.settings !== null
         sourceComponent: ControllerSettingsScreen {
             settings: screen.screenState.settings
             onBackRequested: screen.screenState.closeSettings()
         }
+        onLoaded: {
+            returnFocus = Window.activeFocusItem
+            item.takeFocus()
+        }
+        // Once the view under it shows again.
+        onActiveChanged: if (!active && returnFocus) Qt.callLater(returnFocus.forceActiveFocus)
     }
 }

@@ -15,6 +15,11 @@ Page {
     signal backRequested()
 
     objectName: "controllerSettingsScreen"
+
+    // The keyboard starts at Back.
+    function takeFocus() {
+        backButton.forceActiveFocus()
+    }
     background: Rectangle { color: page.colors.pageBackground }
 
     Connections {
@@ -38,6 +43,7 @@ Page {
             anchors.fill: parent
             anchors.leftMargin: 4
             IconButton {
+                id: backButton
                 objectName: "settingsBackButton"
                 iconSource: "image://assets/icons/arrow_back.svg"
                 tooltip: qsTrId("actionBack")
@@ -59,6 +65,9 @@ Page {
         anchors.fill: parent
         contentHeight: Math.max(column.implicitHeight, height + 1)
         boundsBehavior: Flickable.DragAndOvershootBounds
+        FocusInView {
+            flickable: flick
+        }
         // Pulling the page down loads the list again.
         onDragEnded: if (contentY < -64 && !page.settings.loading) page.settings.load()
 

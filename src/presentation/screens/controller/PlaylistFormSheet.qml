@@ -71,16 +71,19 @@ Flickable {
                 scale: 0.8
                 checked: content.form ? content.form.useInAutoPlayback : false
                 Accessible.name: qsTrId("controllerPlaylistUseAuto")
+                // As by a click: the toolkit's own toggle for a screen reader tells nobody.
+                Accessible.onToggleAction: { toggle(); toggled() }
+                Accessible.onPressAction: { toggle(); toggled() }
                 onToggled: content.form.useInAutoPlayback = checked
             }
         }
 
-        ItemDelegate {
+        ActionDelegate {
             objectName: "playlistCoverRow"
             Layout.fillWidth: true
             leftPadding: 0
             rightPadding: 0
-            Accessible.name: qsTrId("controllerPlaylistCoverPick")
+            text: qsTrId("controllerPlaylistCoverPick")
             onClicked: coverPicker.open()
             contentItem: RowLayout {
                 Label {

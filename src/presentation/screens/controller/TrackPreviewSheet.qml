@@ -139,7 +139,11 @@ Flickable {
                 enabled: content.preview !== null && content.preview.seekable
                 from: 0
                 to: 1
-                Accessible.name: timeText.text
+                // Read as a range by the accessibility interfaces, which know no from and to.
+                readonly property real minimumValue: from
+                readonly property real maximumValue: to
+                Accessible.name: qsTrId("trackPositionSlider")
+                Accessible.description: timeText.text
                 onMoved: content.preview.seekTo(value)
                 Binding on value {
                     when: !position.pressed

@@ -28,9 +28,13 @@ BottomSheetPopup {
     }
 
     contentItem: Flickable {
+        id: flick
         contentHeight: column.implicitHeight
         clip: true
         boundsBehavior: Flickable.StopAtBounds
+        FocusInView {
+            flickable: flick
+        }
 
         ColumnLayout {
             id: column
@@ -41,10 +45,10 @@ BottomSheetPopup {
             Repeater {
                 model: sheet.languages
 
-                ItemDelegate {
+                ActionDelegate {
                     id: entry
                     required property var modelData
-                    readonly property bool current: modelData.code === OrvantaApp.locale
+                    current: modelData.code === OrvantaApp.locale
                     objectName: "languageEntry"
                     Layout.fillWidth: true
                     leftPadding: 24

@@ -37,6 +37,7 @@ Page {
                 objectName: "serverButton"
                 iconSource: "image://assets/icons/settings.svg"
                 tooltip: "Server"
+                Accessible.name: qsTrId("loginServerMenu")
                 onClicked: screen.openMenu(serverMenu, "ServerMenu.qml", serverButton)
 
                 Loader {
@@ -78,6 +79,14 @@ Page {
             Layout.fillWidth: true
             Layout.fillHeight: true
             contentWidth: availableWidth
+            ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+            ScrollBar.vertical: ListScrollBar {
+                parent: scroll
+                x: scroll.mirrored ? 0 : scroll.width - width
+                y: scroll.topPadding
+                height: scroll.availableHeight
+                Accessible.name: qsTrId("actionSignIn")
+            }
 
             ColumnLayout {
                 width: scroll.availableWidth

@@ -31,6 +31,14 @@ Page {
         id: scroll
         anchors.fill: parent
         contentWidth: availableWidth
+        ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+        ScrollBar.vertical: ListScrollBar {
+            parent: scroll
+            x: scroll.mirrored ? 0 : scroll.width - width
+            y: scroll.topPadding
+            height: scroll.availableHeight
+            Accessible.name: qsTrId("playerErrorTitle")
+        }
 
         ColumnLayout {
             width: scroll.availableWidth

@@ -17,10 +17,15 @@ Drawer {
     objectName: "playerDrawer"
     width: Math.min(320, (parent ? parent.width : 320) * 0.85)
     height: parent ? parent.height : 0
+    focus: true
     interactive: !screenState.busy
     background: Rectangle { color: drawer.colors.surfaceContainerLow }
     Overlay.modal: Rectangle {
         color: Qt.alpha(drawer.colors.scrim.valid ? drawer.colors.scrim : "black", 0.32)
+    }
+
+    PopupFocus {
+        target: drawer
     }
 
     ColumnLayout {
@@ -45,10 +50,14 @@ Drawer {
         }
 
         ListView {
+            id: playlists
             objectName: "drawerPlaylists"
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
+            FocusInView {
+                flickable: playlists
+            }
             model: drawer.screenState.drawerPlaylists
             delegate: DrawerRow {
                 required property int index

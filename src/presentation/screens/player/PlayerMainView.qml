@@ -39,7 +39,13 @@ Item {
         interactive: !view.screenState.volumeHold
         boundsBehavior: Flickable.StopAtBounds
         model: view.screenState.tracks
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: ListScrollBar {
+            Accessible.name: qsTrId("playlistSectionTitle")
+        }
+        FocusInView {
+            flickable: list
+            topInset: view.topBarHeight + view.barExtent
+        }
 
         header: Column {
             readonly property real barSlotY: barSlot.y

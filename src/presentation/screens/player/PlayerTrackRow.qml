@@ -6,7 +6,7 @@ import Orvanta
 
 // One track of the playlist: title, meta line, duration, the details button of a ready track and
 // its favourite star (display only). The track that is loaded is shown selected.
-ItemDelegate {
+ActionDelegate {
     id: row
 
     required property int index
@@ -15,7 +15,7 @@ ItemDelegate {
     required property string duration
     required property bool ready
     required property bool favorite
-    required property bool current
+    required current
     property bool showDivider: false
     readonly property themeColors colors: OrvantaApp.theme.colors
 
@@ -28,6 +28,8 @@ ItemDelegate {
     topPadding: 8
     bottomPadding: 8
     onClicked: row.activated()
+    Accessible.name: title
+    Accessible.description: [subtitle, duration].filter(part => part.length > 0).join(", ")
 
     background: Rectangle {
         color: row.current ? Qt.alpha(row.colors.primaryContainer.valid ? row.colors.primaryContainer
@@ -36,7 +38,7 @@ ItemDelegate {
         Rectangle {
             anchors.fill: parent
             color: row.colors.onSurface
-            opacity: row.pressed ? 0.10 : row.hovered ? 0.05 : 0
+            opacity: row.pressed ? 0.10 : row.visualFocus ? 0.08 : row.hovered ? 0.05 : 0
         }
         Rectangle {
             visible: row.showDivider
@@ -96,10 +98,12 @@ ItemDelegate {
             iconSize: 20
             iconSource: "image://assets/icons/info_outline.svg"
             tooltip: qsTrId("controllerPlaylistTrackInfo")
+            Accessible.description: row.title
             onClicked: row.infoRequested()
         }
         FavoriteTrackStar {
             isFavorite: row.favorite
+            description: row.title
             tooltip: row.favorite ? qsTrId("controllerUnfavoriteTrackTooltip") : qsTrId("controllerFavoriteTrackTooltip")
         }
     }

@@ -3,19 +3,38 @@ import Orvanta
 
 // The vertical volume rail: a 4 px track, the filled part standing on its bottom, and a 20 px
 // thumb. Every pointer event in the 44 px wide area sets the volume; the page does not scroll
-// while it is held.
+// while it is held. The arrow keys and a screen reader step it by a twentieth, as a tap there.
 Item {
     id: area
 
     required property PlayerVolumeRailState rail
+    // Read as a range by the accessibility interfaces.
+    readonly property real value: rail.volume
+    readonly property real minimumValue: 0
+    readonly property real maximumValue: 1
+    readonly property real stepSize: 0.05
     readonly property themeColors colors: OrvantaApp.theme.colors
     readonly property color activeColor: colors.primary
     readonly property color inactiveColor: colors.surfaceContainerHighest.valid ? colors.surfaceContainerHighest
                                                                                 : colors.surface
 
     objectName: "volumeRail"
+    activeFocusOnTab: true
     Accessible.role: Accessible.Slider
-    Accessible.name: rail.volumeText
+    Accessible.name: qsTrId("volumeSliderName")
+    Accessible.description: rail.volumeText
+    Accessible.onIncreaseAction: step(stepSize)
+    Accessible.onDecreaseAction: step(-stepSize)
+    Keys.onUpPressed: step(stepSize)
+    Keys.onRightPressed: step(stepSize)
+    Keys.onDownPressed: step(-stepSize)
+    Keys.onLeftPressed: step(-stepSize)
+
+    function step(by) {
+        const target = Math.max(0, Math.min(1, rail.volume + by))
+        rail.press(rail.trackPadY + (1 - target) * rail.trackH)
+        rail.release()
+    }
 
     Binding {
         target: area.rail
@@ -63,6 +82,16 @@ Item {
         height: 20
         radius: 10
         color: area.activeColor
+        // Where the keyboard is.
+        Rectangle {
+            anchors.centerIn: parent
+            z: -1
+            visible: area.activeFocus
+            width: 32
+            height: 32
+            radius: 16
+            color: Qt.alpha(area.activeColor, 0.2)
+        }
     }
 
     MouseArea {

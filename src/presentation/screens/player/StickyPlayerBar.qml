@@ -71,6 +71,11 @@ ColumnLayout {
             to: 1
             enabled: barView.bar.totalKnown
             value: barView.bar.sliderValue
+            // Read as a range by the accessibility interfaces, which know no from and to.
+            readonly property real minimumValue: from
+            readonly property real maximumValue: to
+            Accessible.name: qsTrId("trackPositionSlider")
+            Accessible.description: barView.bar.positionText + " / " + barView.bar.totalText
             onMoved: barView.bar.changeSeek(value)
             onPressedChanged: if (!pressed) barView.bar.endSeek(value)
 

@@ -74,6 +74,7 @@ Flickable {
             Layout.topMargin: 4
             iconSource: "image://assets/icons/open_in_new.svg"
             text: "Посмотреть лицензию"
+            Accessible.name: qsTrId("trackInfoViewLicense")
             onClicked: content.licenseRequested(content.info.licenseUrl)
         }
     }
