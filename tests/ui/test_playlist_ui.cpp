@@ -222,7 +222,7 @@ private slots:
         QVERIFY(waitUntil([&] { return preview->property("contentHeight").toDouble() > preview->height(); }));
         preview->setProperty("contentY", preview->property("contentHeight").toDouble() - preview->height());
         app.click(remove);
-        QObject *confirm = app.waitForOpenPopup(QStringLiteral("removeTrackConfirm"));
+        const QPointer<QObject> confirm = app.waitForOpenPopup(QStringLiteral("removeTrackConfirm"));
         QVERIFY(confirm);
 
         if (answer.isEmpty()) {
@@ -238,7 +238,7 @@ private slots:
             QVERIFY(!idsOf(*page(app)->playlist()).contains(track));
             QVERIFY(sheetGone(app, QStringLiteral("trackPreviewSheet")));
         } else {
-            QVERIFY(waitUntil([&] { return !confirm->property("visible").toBool(); }));
+            QVERIFY(waitUntil([&] { return !confirm || !confirm->property("visible").toBool(); }));
             QVERIFY2(idsOf(onServer(app, kFirstPlaylist)).contains(track),
                      "the track was removed on the server");
             QVERIFY(idsOf(*page(app)->playlist()).contains(track));

@@ -8,9 +8,10 @@ import QtQuick.Controls
 Connections {
     property Item returnTo: null
 
+    // Within the popup's own item, which holds its header and footer (a dialog's buttons) too.
     function holdsFocus(item) {
         for (let at = item; at; at = at.parent) {
-            if (at === target.contentItem)
+            if (at === target.contentItem.parent)
                 return true
         }
         return false
@@ -20,7 +21,8 @@ Connections {
         returnTo = target.contentItem.Window.activeFocusItem
     }
     function onOpened() {
-        if (holdsFocus(target.contentItem.Window.activeFocusItem))
+        const now = target.contentItem.Window.activeFocusItem
+        if (now !== target.contentItem.parent && holdsFocus(now))
             return
         const first = target.contentItem.nextItemInFocusChain(true)
         if (first && holdsFocus(first))
