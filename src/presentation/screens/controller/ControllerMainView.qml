@@ -36,6 +36,77 @@ Item {
         font.weight: Font.Medium
     }
 
+    // The top bar, pinned at the top over the list (the playlist page has its own). First here,
+    // so that Tab starts at the menu button.
+    Rectangle {
+        objectName: "controllerTopBar"
+        z: 1
+        visible: view.screenState.browse === null
+        width: parent.width
+        height: view.topBarHeight
+        color: view.colors.chromeScrim
+
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 4
+            anchors.rightMargin: 16
+            spacing: 4
+
+            IconButton {
+                objectName: "menuButton"
+                iconSource: "image://assets/icons/menu.svg"
+                tooltip: qsTrId("navigationMenuTooltip")
+                onClicked: drawer.open()
+            }
+            Label {
+                objectName: "locationName"
+                Layout.fillWidth: true
+                text: view.screenState.locationName
+                textFormat: Text.PlainText
+                color: view.colors.onSurface
+                font.pixelSize: OrvantaApp.theme.fontSize(22)
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                TapHandler {
+                    onTapped: view.scrollToTop()
+                }
+            }
+            // How fresh the venue's last report is.
+            Rectangle {
+                objectName: "onlineDot"
+                visible: view.screenState.online === ControllerScreenState.Green
+                         || view.screenState.online === ControllerScreenState.Yellow
+                width: 10
+                height: 10
+                radius: 5
+                color: view.screenState.online === ControllerScreenState.Green ? "#2ECC71" : "#F1C40F"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: view.screenState.online === ControllerScreenState.Green ? qsTrId("controllerOnline")
+                                                                                         : qsTrId("controllerOnlineDelayed")
+            }
+            Rectangle {
+                objectName: "offlinePill"
+                visible: view.screenState.online === ControllerScreenState.Stale
+                implicitWidth: staleLabel.implicitWidth + 16
+                implicitHeight: staleLabel.implicitHeight + 6
+                radius: height / 2
+                color: view.colors.errorContainer.valid ? view.colors.errorContainer : view.colors.error
+                Accessible.role: Accessible.StaticText
+                Accessible.name: view.screenState.staleText
+                Accessible.description: qsTrId("controllerLastReportAge")
+                Label {
+                    id: staleLabel
+                    anchors.centerIn: parent
+                    text: view.screenState.staleText
+                    textFormat: Text.PlainText
+                    color: view.colors.onErrorContainer
+                    font.pixelSize: OrvantaApp.theme.fontSize(11)
+                    font.weight: Font.Bold
+                }
+            }
+        }
+    }
+
     ListView {
         id: list
         objectName: "controllerList"
@@ -359,75 +430,6 @@ Item {
         }
         // Once the list under it shows again.
         onActiveChanged: if (!active && returnFocus) Qt.callLater(returnFocus.forceActiveFocus)
-    }
-
-    // The top bar, pinned at the top (the playlist page has its own).
-    Rectangle {
-        objectName: "controllerTopBar"
-        visible: view.screenState.browse === null
-        width: parent.width
-        height: view.topBarHeight
-        color: view.colors.chromeScrim
-
-        RowLayout {
-            anchors.fill: parent
-            anchors.leftMargin: 4
-            anchors.rightMargin: 16
-            spacing: 4
-
-            IconButton {
-                objectName: "menuButton"
-                iconSource: "image://assets/icons/menu.svg"
-                tooltip: qsTrId("navigationMenuTooltip")
-                onClicked: drawer.open()
-            }
-            Label {
-                objectName: "locationName"
-                Layout.fillWidth: true
-                text: view.screenState.locationName
-                textFormat: Text.PlainText
-                color: view.colors.onSurface
-                font.pixelSize: OrvantaApp.theme.fontSize(22)
-                elide: Text.ElideRight
-                maximumLineCount: 1
-                TapHandler {
-                    onTapped: view.scrollToTop()
-                }
-            }
-            // How fresh the venue's last report is.
-            Rectangle {
-                objectName: "onlineDot"
-                visible: view.screenState.online === ControllerScreenState.Green
-                         || view.screenState.online === ControllerScreenState.Yellow
-                width: 10
-                height: 10
-                radius: 5
-                color: view.screenState.online === ControllerScreenState.Green ? "#2ECC71" : "#F1C40F"
-                Accessible.role: Accessible.StaticText
-                Accessible.name: view.screenState.online === ControllerScreenState.Green ? qsTrId("controllerOnline")
-                                                                                         : qsTrId("controllerOnlineDelayed")
-            }
-            Rectangle {
-                objectName: "offlinePill"
-                visible: view.screenState.online === ControllerScreenState.Stale
-                implicitWidth: staleLabel.implicitWidth + 16
-                implicitHeight: staleLabel.implicitHeight + 6
-                radius: height / 2
-                color: view.colors.errorContainer.valid ? view.colors.errorContainer : view.colors.error
-                Accessible.role: Accessible.StaticText
-                Accessible.name: view.screenState.staleText
-                Accessible.description: qsTrId("controllerLastReportAge")
-                Label {
-                    id: staleLabel
-                    anchors.centerIn: parent
-                    text: view.screenState.staleText
-                    textFormat: Text.PlainText
-                    color: view.colors.onErrorContainer
-                    font.pixelSize: OrvantaApp.theme.fontSize(11)
-                    font.weight: Font.Bold
-                }
-            }
-        }
     }
 
     ControllerDrawer {
