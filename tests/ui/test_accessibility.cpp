@@ -430,6 +430,31 @@ class TestAccessibility : public QObject {
         QVERIFY(waitUntil([&] { return !drawer->isVisible(); }));
     }
 
+    // The control of that name inside a row.
+    static QQuickItem *inRow(WindowDriver &app, QQuickItem *row, const QString &objectName) {
+        return app.findItem([&](QQuickItem *candidate) {
+            return candidate->objectName() == objectName && row && row->isAncestorOf(candidate);
+        });
+    }
+
+    // The role's drawer, then the language sheet its row opens; both walked, the sheet closed.
+    static bool walkDrawerAndLanguageSheet(WindowDriver &app, const QString &role, bool &ok) {
+        QQuickItem *drawer =
+            openPopup(app, app.item(QStringLiteral("menuButton")), QStringLiteral("drawerLanguage"));
+        if (!drawer) {
+            return false;
+        }
+        ok = walk(role + QStringLiteral(" drawer"), app.window, drawer) && ok;
+        QQuickItem *sheet =
+            openPopup(app, app.item(QStringLiteral("drawerLanguage")), QStringLiteral("languageEntry"));
+        if (!sheet) {
+            return false;
+        }
+        ok = walk(role + QStringLiteral(" language sheet"), app.window, sheet) && ok;
+        closePopup(app);
+        return true;
+    }
+
     static void closePopup(WindowDriver &app) {
         app.pressKey(Qt::Key_Escape);
         QTest::qWait(400);
@@ -485,22 +510,11 @@ private slots:
         QVERIFY(app.waitForItem(QStringLiteral("playerMainView")));
         bool ok = walk(QStringLiteral("player main view"), app.window);
 
-        QQuickItem *drawer =
-            openPopup(app, app.item(QStringLiteral("menuButton")), QStringLiteral("drawerLanguage"));
-        QVERIFY(drawer);
-        ok = walk(QStringLiteral("player drawer"), app.window, drawer) && ok;
-        QQuickItem *sheet =
-            openPopup(app, app.item(QStringLiteral("drawerLanguage")), QStringLiteral("languageEntry"));
-        QVERIFY(sheet);
-        ok = walk(QStringLiteral("player language sheet"), app.window, sheet) && ok;
-        closePopup(app);
+        QVERIFY(walkDrawerAndLanguageSheet(app, QStringLiteral("player"), ok));
 
-        QQuickItem *row = app.row(QStringLiteral("Espresso Steps"));
-        QQuickItem *info = app.findItem([&](QQuickItem *candidate) {
-            return candidate->objectName() == QLatin1String("trackInfoButton") &&
-                   row->isAncestorOf(candidate);
-        });
-        sheet = openPopup(app, info, QStringLiteral("trackInfoTitle"));
+        QQuickItem *info =
+            inRow(app, app.row(QStringLiteral("Espresso Steps")), QStringLiteral("trackInfoButton"));
+        QQuickItem *sheet = openPopup(app, info, QStringLiteral("trackInfoTitle"));
         QVERIFY(sheet);
         ok = walk(QStringLiteral("player track information sheet"), app.window, sheet) && ok;
         QVERIFY(ok);
@@ -529,22 +543,11 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(list, "positionViewAtBeginning"));
         QTest::qWait(100);
 
-        QQuickItem *drawer =
-            openPopup(app, app.item(QStringLiteral("menuButton")), QStringLiteral("drawerLogout"));
-        QVERIFY(drawer);
-        ok = walk(QStringLiteral("controller drawer"), app.window, drawer) && ok;
-        QQuickItem *sheet =
-            openPopup(app, app.item(QStringLiteral("drawerLanguage")), QStringLiteral("languageEntry"));
-        QVERIFY(sheet);
-        ok = walk(QStringLiteral("controller language sheet"), app.window, sheet) && ok;
-        closePopup(app);
+        QVERIFY(walkDrawerAndLanguageSheet(app, QStringLiteral("controller"), ok));
 
-        QQuickItem *row = app.item(QStringLiteral("controllerTrackRow"));
-        QQuickItem *info = app.findItem([&](QQuickItem *candidate) {
-            return candidate->objectName() == QLatin1String("trackInfoButton") &&
-                   row->isAncestorOf(candidate);
-        });
-        sheet = openPopup(app, info, QStringLiteral("previewTransport"));
+        QQuickItem *info =
+            inRow(app, app.item(QStringLiteral("controllerTrackRow")), QStringLiteral("trackInfoButton"));
+        QQuickItem *sheet = openPopup(app, info, QStringLiteral("previewTransport"));
         QVERIFY(sheet);
         ok = walk(QStringLiteral("controller track preview sheet"), app.window, sheet) && ok;
         closePopup(app);
