@@ -216,7 +216,9 @@ private slots:
     void skipToATrackThatNeverLoadsShowsTheTimeOut() {
         FakePlayerRepository repository;
         FakeAudioPlayer audio;
-        PlaybackCoordinator coordinator(&repository, &audio, {}, {}, PlaybackTimeouts{.sourceSet = 50ms, .decoderReady = 50ms, .download = {}});
+        PlaybackCoordinator coordinator(
+            &repository, &audio, {}, {},
+            PlaybackTimeouts{.sourceSet = 50ms, .decoderReady = 50ms, .download = {}});
         repository.nextTracks = {audio_fixtures::track(1, QStringLiteral("https://127.0.0.1:9/1.mp3")),
                                  audio_fixtures::track(2, QStringLiteral("https://127.0.0.1:9/2.mp3"))};
         runTask(coordinator.bootstrap());
@@ -262,6 +264,15 @@ private slots:
         // Back to the player's own volume.
         QCOMPARE(rail.volume(), 0.0);
         QCOMPARE(audio.calls.filter("volume:").size(), 4);
+
+        // A key step goes from the volume shown, and holds nothing.
+        rail.step(0.05);
+        QTRY_COMPARE(audio.volume(), 0.05);
+        rail.step(0.05);
+        QTRY_COMPARE(audio.volume(), 0.1);
+        rail.step(-1);
+        QTRY_COMPARE(audio.volume(), 0.0);
+        QCOMPARE(holds.size(), 2);
     }
 
     void commandRecordForgetsFailuresAndTheOldest() {

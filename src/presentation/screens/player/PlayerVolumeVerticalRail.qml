@@ -23,18 +23,12 @@ Item {
     Accessible.role: Accessible.Slider
     Accessible.name: qsTrId("volumeSliderName")
     Accessible.description: rail.volumeText
-    Accessible.onIncreaseAction: step(stepSize)
-    Accessible.onDecreaseAction: step(-stepSize)
-    Keys.onUpPressed: step(stepSize)
-    Keys.onRightPressed: step(stepSize)
-    Keys.onDownPressed: step(-stepSize)
-    Keys.onLeftPressed: step(-stepSize)
-
-    function step(by) {
-        const target = Math.max(0, Math.min(1, rail.volume + by))
-        rail.press(rail.trackPadY + (1 - target) * rail.trackH)
-        rail.release()
-    }
+    Accessible.onIncreaseAction: rail.step(stepSize)
+    Accessible.onDecreaseAction: rail.step(-stepSize)
+    Keys.onUpPressed: rail.step(stepSize)
+    Keys.onRightPressed: rail.step(stepSize)
+    Keys.onDownPressed: rail.step(-stepSize)
+    Keys.onLeftPressed: rail.step(-stepSize)
 
     Binding {
         target: area.rail

@@ -56,14 +56,21 @@ void PlayerVolumeRailState::release() {
     _releaseHold();
 }
 
+void PlayerVolumeRailState::step(double by) {
+    _setVolume(std::clamp(volume() + by, 0.0, 1.0));
+}
+
 void PlayerVolumeRailState::_applyLocalY(double y) {
     const double track = trackH();
-    const double value = std::clamp(1 - std::clamp(y - trackPadY(), 0.0, track) / track, 0.0, 1.0);
-    _dragVolume = value;
-    emit volumeChanged();
+    _dragVolume = std::clamp(1 - std::clamp(y - trackPadY(), 0.0, track) / track, 0.0, 1.0);
+    _setVolume(*_dragVolume);
+}
+
+void PlayerVolumeRailState::_setVolume(double value) {
     if (_coordinator) {
         startDetached(_coordinator->setAppVolume(value), lcOrvanta(), QStringLiteral("volume"));
     }
+    emit volumeChanged();
 }
 
 void PlayerVolumeRailState::_releaseHold() {

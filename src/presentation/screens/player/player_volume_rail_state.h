@@ -44,6 +44,8 @@ public:
     Q_INVOKABLE void move(double y);
     // Pointer up, or the pointer was cancelled.
     Q_INVOKABLE void release();
+    // A step of the keyboard or a screen reader, up (positive) or down, from the volume shown.
+    Q_INVOKABLE void step(double by);
 
     // The audio player's volume may have changed.
     void refresh();
@@ -56,6 +58,7 @@ signals:
 
 private:
     void _applyLocalY(double y);
+    void _setVolume(double value);
     void _releaseHold();
 
     QPointer<PlaybackCoordinator> _coordinator;
