@@ -14,7 +14,7 @@
 #include "orvanta_app.h"
 #include "player_bench.h"
 #include "presentation/audio/playback_coordinator.h"
-#include "presentation/audio/qt_audio_player.h"
+#include "presentation/audio/gst_audio_player.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -65,7 +65,7 @@ double floorCpu(QProcess &floor) {
 double appRun(const AppServerProfile &server, qint64 trackId, const std::function<bool()> &beforeWindows) {
     auto api = std::make_unique<ApiClient>(std::make_unique<MemoryTokenStore>());
     // The engine in-process: the bench runs from its own folder, where no audio module lies.
-    OrvantaApp shell{nullptr, [] { return std::make_unique<QtAudioPlayer>(resolveStreamAddress); }};
+    OrvantaApp shell{nullptr, [] { return std::make_unique<GstAudioPlayer>(resolveStreamAddress); }};
     QQmlApplicationEngine engine;
     shell.attachTo(&engine);
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Orvanta/Main.qml")));
@@ -115,7 +115,6 @@ double appRun(const AppServerProfile &server, qint64 trackId, const std::functio
 
 int main(int argc, char *argv[]) {
     offscreenWithoutDisplay();
-    selectMediaBackend();
     PrivateNullSink sound;
     QGuiApplication app(argc, argv);
     QGuiApplication::setOrganizationName(QStringLiteral("Orvanta"));

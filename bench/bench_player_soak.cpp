@@ -11,7 +11,7 @@
 #include "player_bench.h"
 #include "player_screen_state.h"
 #include "presentation/audio/playback_coordinator.h"
-#include "presentation/audio/qt_audio_player.h"
+#include "presentation/audio/gst_audio_player.h"
 #include "support/playback/audio_fixtures.h"
 #include "support/playback/fake_player_repository.h"
 
@@ -41,7 +41,6 @@ public:
 
 int main(int argc, char *argv[]) {
     offscreenWithoutDisplay();
-    selectMediaBackend();
     PrivateNullSink sound;
     QGuiApplication app(argc, argv);
     QGuiApplication::setOrganizationName(QStringLiteral("Orvanta"));
@@ -94,7 +93,7 @@ int main(int argc, char *argv[]) {
     PlayerScreenState state(
         &auth, &repository,
         [&audioFailure] {
-            auto player = std::make_unique<QtAudioPlayer>(resolveStreamAddress);
+            auto player = std::make_unique<GstAudioPlayer>(resolveStreamAddress);
             QObject::connect(
                 player.get(), &AudioPlayer::errorOccurred, player.get(),
                 [&audioFailure](const AudioPlayerError &error) { audioFailure = error.message; });

@@ -3,8 +3,8 @@
 // file (setSource, play on loaded, until playing), measured in the same run.
 
 #include "data/track_disk_cache_io.h"
+#include "presentation/audio/gst_audio_player.h"
 #include "presentation/audio/playback_coordinator.h"
-#include "presentation/audio/qt_audio_player.h"
 #include "support/playback/audio_fixtures.h"
 #include "support/playback/fake_player_repository.h"
 #include "support/task_runner.h"
@@ -92,14 +92,15 @@ double coordinatorChangeMs(PlaybackCoordinator &coordinator, AudioPlayer &player
 } // namespace
 
 int main(int argc, char **argv) {
-    selectMediaBackend();
+    // The floor's backend, chosen once per process before its first media object.
+    qputenv("QT_MEDIA_BACKEND", "gstreamer");
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Orvanta"));
     QCoreApplication::setApplicationName(QStringLiteral("Orvanta"));
 
     // Two complete cached tracks; the coordinator switches between them.
     FakePlayerRepository repository;
-    QtAudioPlayer player(resolveStreamAddress);
+    GstAudioPlayer player(resolveStreamAddress);
     PlaybackCoordinator coordinator(&repository, &player, {}, {});
     runTask(coordinator.bootstrap());
     TrackDiskCache &cache = coordinator.diskCache();

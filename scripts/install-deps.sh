@@ -22,6 +22,8 @@ packages=(
   qml6-module-qtwebsockets qml6-module-qttest qml6-module-qtqml-models qml6-module-qtquick-shapes
   # audio
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good pulseaudio pulseaudio-utils
+  # the engine links GStreamer itself
+  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   # protected storage for the token, and a headless Secret Service for the tests
   gnome-keyring libsecret-1-0 dbus-daemon dbus-x11
   # headless screens and fonts

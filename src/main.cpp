@@ -4,7 +4,6 @@
 #include "data/player_playing_store.h"
 #include "desktop_window.h"
 #include "orvanta_app.h"
-#include "presentation/audio/audio_player.h"
 #include "process/command_line.h"
 #include "process/heartbeat.h"
 #include "process/log_file_sink.h"
@@ -55,8 +54,6 @@ private:
 };
 
 int runApp(int &argc, char **argv, const std::optional<QString> &serverOverride) {
-    // Before any media object exists: the backend is chosen once per process.
-    selectMediaBackend();
     // 1. The binding to the platform, and the one instance of this user and configuration.
     QGuiApplication app(argc, argv);
     SingleInstance instance;

@@ -52,13 +52,11 @@ private slots:
 
     void playersOfTheFirstFolderThatHasTheModule() {
         QFETCH(QStringList, folders);
-        qunsetenv("QT_MEDIA_BACKEND");
         CapturedLog log;
         AudioEngineLoader loader(foldersOf(folders));
 
         std::unique_ptr<AudioPlayer> player = loader.makeAudioPlayer();
 
-        QCOMPARE(qgetenv("QT_MEDIA_BACKEND"), QByteArray("gstreamer"));
         QVERIFY(log.contains(QStringLiteral("audio engine loaded")));
         const QString tone = _dir.filePath(QStringLiteral("tone.wav"));
         audio_fixtures::writeFile(tone, audio_fixtures::sineWav(300ms));

@@ -6,7 +6,7 @@
 #include "data/repositories/auth_repository_impl.h"
 #include "data/repositories/player_repository_impl.h"
 #include "data/track_disk_cache_io.h"
-#include "presentation/audio/qt_audio_player.h"
+#include "presentation/audio/gst_audio_player.h"
 #include "support/memory_token_store.h"
 #include "support/task_runner.h"
 
@@ -23,7 +23,6 @@ class TestDevserverStream : public QObject {
 
 private slots:
     void initTestCase() {
-        selectMediaBackend();
         QString error;
         QVERIFY2(_server.start(&error), qPrintable(error));
     }
@@ -46,7 +45,7 @@ private slots:
             QVERIFY2(url.scheme().startsWith(QLatin1String("http")), qPrintable(track.url));
             suffixes.insert(url.path().section(QLatin1Char('.'), -1));
 
-            QtAudioPlayer player(resolveStreamAddress);
+            GstAudioPlayer player(resolveStreamAddress);
             runTask(player.setAudioSource(AudioSource{url, QStringLiteral("track-%1").arg(track.id)}), 30s);
             runTask(player.play());
             QTRY_VERIFY2_WITH_TIMEOUT(player.position() > 300ms, qPrintable(track.url), 15000);

@@ -6,7 +6,7 @@
 #include "data/repositories/player_repository_impl.h"
 #include "data/track_disk_cache_io.h"
 #include "presentation/audio/playback_coordinator.h"
-#include "presentation/audio/qt_audio_player.h"
+#include "presentation/audio/gst_audio_player.h"
 #include "support/captured_log.h"
 #include "support/loopback_http_server.h"
 #include "support/memory_token_store.h"
@@ -97,7 +97,7 @@ private slots:
         profile.apiBaseUrl = server->origin();
         api.setActiveServer(profile);
         PlayerRepositoryImpl repository(&api);
-        QtAudioPlayer player(resolveStreamAddress);
+        GstAudioPlayer player(resolveStreamAddress);
         PlaybackCoordinator coordinator(&repository, &player, {}, {});
 
         runTask(coordinator.bootstrap());

@@ -7,7 +7,7 @@
 #include "devserver_fixture.h"
 #include "player_screen_state.h"
 #include "presentation/audio/playback_coordinator.h"
-#include "presentation/audio/qt_audio_player.h"
+#include "presentation/audio/gst_audio_player.h"
 #include "support/captured_log.h"
 #include "support/signed_in_client.h"
 #include "support/task_runner.h"
@@ -85,7 +85,6 @@ private slots:
     void initTestCase() {
         QCoreApplication::setOrganizationName(QStringLiteral("Orvanta"));
         QCoreApplication::setApplicationName(QStringLiteral("Orvanta"));
-        selectMediaBackend();
         _realtimeLog = std::make_unique<CapturedLog>("orvanta.realtime");
         _server = std::make_unique<DevServerProcess>();
         QString error;
@@ -98,7 +97,7 @@ private slots:
 
         _state = std::make_unique<PlayerScreenState>(
             &_player->auth, &_player->repository,
-            [] { return std::make_unique<QtAudioPlayer>(resolveStreamAddress); }, [] {});
+            [] { return std::make_unique<GstAudioPlayer>(resolveStreamAddress); }, [] {});
         _state->start();
         QVERIFY(QTest::qWaitFor([this] { return !_state->loading(); }, 30000));
         QVERIFY2(!_state->hasBootError(), qPrintable(_state->bootError()));

@@ -4,7 +4,7 @@
 #include "data/app_server_directory.h"
 #include "data/track_disk_cache_io.h"
 #include "orvanta_app.h"
-#include "presentation/audio/qt_audio_player.h"
+#include "presentation/audio/gst_audio_player.h"
 #include "support/loopback_http_server.h"
 #include "support/memory_token_store.h"
 
@@ -83,7 +83,7 @@ public:
     MemoryTokenStore *tokens;
     ApiClient api;
     // The audio engine in-process: the module lies next to the app, not next to the tests.
-    OrvantaApp shell{nullptr, [] { return std::make_unique<QtAudioPlayer>(resolveStreamAddress); }};
+    OrvantaApp shell{nullptr, [] { return std::make_unique<GstAudioPlayer>(resolveStreamAddress); }};
     QQmlApplicationEngine engine;
 
     // The two loopback profiles, unless the test names its own servers here first.

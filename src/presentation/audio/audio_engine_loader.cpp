@@ -66,8 +66,6 @@ AudioEngine *AudioEngineLoader::_load() {
     if (std::exchange(_tried, true)) {
         return _engine;
     }
-    // Before the module's first media object: the backend is chosen once per process.
-    selectMediaBackend();
     QStringList reasons;
     for (const QString &folder : std::as_const(_folders)) {
         const QString path = QDir(folder).filePath(moduleFileName());

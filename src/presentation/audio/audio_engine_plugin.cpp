@@ -1,17 +1,17 @@
-// The entry of the loadable audio module: its engine is the Qt Multimedia player.
+// The entry of the loadable audio module: its engine is the GStreamer player.
 
 #include "audio_engine.h"
-#include "qt_audio_player.h"
+#include "gst_audio_player.h"
 
 #include <QObject>
 
-class QtAudioEngine : public QObject, public AudioEngine {
+class GstAudioEngine : public QObject, public AudioEngine {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID ORVANTA_AUDIO_ENGINE_IID)
     Q_INTERFACES(AudioEngine)
 public:
     std::unique_ptr<AudioPlayer> makeAudioPlayer(StreamAddressResolver resolveStream) override {
-        return std::make_unique<QtAudioPlayer>(std::move(resolveStream));
+        return std::make_unique<GstAudioPlayer>(std::move(resolveStream));
     }
 };
 

@@ -1,5 +1,1 @@
 #include "audio_player.h"
-
-void selectMediaBackend() {
-    qputenv("QT_MEDIA_BACKEND", "gstreamer");
-}

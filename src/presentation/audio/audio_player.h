@@ -112,8 +112,3 @@ signals:
     void durationChanged(std::optional<std::chrono::milliseconds> duration);
     void errorOccurred(AudioPlayerError error);
 };
-
-// Qt 6.4's FFmpeg backend crashes without an audio device and deadlocks against an in-process
-// HTTP server. The backend is chosen once per process, by the first media object: call this
-// before any is made (the audio engine calls it too).
-void selectMediaBackend();

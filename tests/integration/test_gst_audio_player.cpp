@@ -1,10 +1,10 @@
-// The real audio player (Qt Multimedia on GStreamer, into a PulseAudio null sink), alone and
+// The real audio player (GStreamer, into a PulseAudio null sink), alone and
 // driven by the coordinator.
 
 #include "data/http_client.h"
 #include "data/track_disk_cache_io.h"
 #include "presentation/audio/playback_coordinator.h"
-#include "presentation/audio/qt_audio_player.h"
+#include "presentation/audio/gst_audio_player.h"
 #include "support/captured_log.h"
 #include "support/loopback_http_server.h"
 #include "support/playback/audio_fixtures.h"
@@ -69,13 +69,13 @@ private:
 
 } // namespace
 
-class TestQtAudioPlayer : public QObject {
+class TestGstAudioPlayer : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> _dataHome;
     std::unique_ptr<CapturedLog> _log;
     std::unique_ptr<LoopbackHttpServer> _server;
-    std::unique_ptr<QtAudioPlayer> _player;
+    std::unique_ptr<GstAudioPlayer> _player;
 
     QString writeAudio(const QString &name, const QByteArray &bytes) {
         const QString path = _dataHome->filePath(name);
@@ -113,7 +113,7 @@ private slots:
         qputenv("XDG_DATA_HOME", _dataHome->path().toUtf8());
         _log = std::make_unique<CapturedLog>();
         _server = std::make_unique<LoopbackHttpServer>();
-        _player = std::make_unique<QtAudioPlayer>(resolveStreamAddress);
+        _player = std::make_unique<GstAudioPlayer>(resolveStreamAddress);
     }
 
     void cleanup() {
@@ -394,5 +394,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestQtAudioPlayer)
-#include "test_qt_audio_player.moc"
+QTEST_GUILESS_MAIN(TestGstAudioPlayer)
+#include "test_gst_audio_player.moc"
