@@ -3,8 +3,8 @@
 
 #include "data/http_client.h"
 #include "data/track_disk_cache_io.h"
-#include "presentation/audio/playback_coordinator.h"
 #include "presentation/audio/gst_audio_player.h"
+#include "presentation/audio/playback_coordinator.h"
 #include "support/captured_log.h"
 #include "support/loopback_http_server.h"
 #include "support/playback/audio_fixtures.h"
@@ -14,11 +14,13 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QSslServer>
 #include <QSslSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <memory>
 
@@ -275,6 +277,115 @@ private slots:
         QVERIFY(next);
         runTask(std::move(*next));
         QCOMPARE(_player->processingState(), ProcessingState::Ready);
+    }
+
+    // An error the framework posted for a source before the next load began is still on its way
+    // to the UI thread when that load starts: it belongs to the old source and must be dropped.
+    void anErrorOfAnEarlierSourceStillQueuedNeverFailsTheNextLoad() {
+        const QUrl junk = QUrl::fromLocalFile(writeAudio(QStringLiteral("junk.mp3"), QByteArray(70000, 'j')));
+        const QUrl tone =
+            QUrl::fromLocalFile(writeAudio(QStringLiteral("tone.wav"), audio_fixtures::sineWav(600ms)));
+        QSignalSpy errors(_player.get(), &AudioPlayer::errorOccurred);
+        QCoro::Task<void> failing = _player->setAudioSource(AudioSource{junk, QStringLiteral("track-1")});
+        // The event loop held still: the junk's error is posted, not delivered.
+        QThread::msleep(500);
+        QCoro::Task<void> next = _player->setAudioSource(AudioSource{tone, QStringLiteral("track-2")});
+        QVERIFY_THROWS_EXCEPTION(AudioPlayerException, runTask(std::move(failing)));
+        runTask(std::move(next));
+        QCOMPARE(_player->processingState(), ProcessingState::Ready);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.value(0).value(0).value<AudioPlayerError>().message));
+    }
+
+    // The media URL policy checks every hop of a stream's redirects before the address reaches
+    // the player; one the server answers later with is refused, never followed unchecked.
+    void aRedirectMetByTheFrameworkIsNotFollowed() {
+        const QString target = serveAudio(QStringLiteral("/audio/1.wav"), audio_fixtures::sineWav(600ms));
+        _server->on("GET", QStringLiteral("/moved.wav"),
+                    LoopbackHttpServer::Reply{
+                        302, "", "text/plain", 0, {{"Location", QUrl(target).path().toUtf8()}}});
+        GstAudioPlayer unchecked([](QUrl address) -> QCoro::Task<QUrl> { co_return address; });
+        QSignalSpy errors(&unchecked, &AudioPlayer::errorOccurred);
+
+        QVERIFY_THROWS_EXCEPTION(
+            AudioPlayerException,
+            runTask(unchecked.setAudioSource(AudioSource{
+                QUrl(_server->origin() + QStringLiteral("/moved.wav")), QStringLiteral("track-1")})));
+
+        QVERIFY(!errors.isEmpty());
+        QCOMPARE(_server->requestsTo(QStringLiteral("/audio/1.wav")).size(), 0);
+        runTask(unchecked.dispose());
+    }
+
+    // A host that takes its time must not hold up the UI thread: the load waits on the bus, and a
+    // stop or a dispose lets go of it at once.
+    void aStreamThatDoesNotAnswerHoldsNothingUp_data() {
+        QTest::addColumn<bool>("dispose");
+        QTest::newRow("stopped") << false;
+        QTest::newRow("disposed") << true;
+    }
+
+    void aStreamThatDoesNotAnswerHoldsNothingUp() {
+        QFETCH(bool, dispose);
+        LoopbackHttpServer::Reply late;
+        late.body = audio_fixtures::sineWav(600ms);
+        late.contentType = "audio/wav";
+        late.delayMs = 20000;
+        _server->on("GET", QStringLiteral("/late.wav"), late);
+        // Straight to the framework: the app's own resolver would wait for the answer itself.
+        GstAudioPlayer player([](QUrl address) -> QCoro::Task<QUrl> { co_return address; });
+        QCoro::Task<void> pending = player.setAudioSource(
+            AudioSource{QUrl(_server->origin() + QStringLiteral("/late.wav")), QStringLiteral("track-1")});
+        QTRY_COMPARE(_server->requestsTo(QStringLiteral("/late.wav")).size(), 1);
+        QCOMPARE(player.processingState(), ProcessingState::Loading);
+
+        QElapsedTimer clock;
+        clock.start();
+        runTask(dispose ? player.dispose() : player.stop());
+        QVERIFY_THROWS_EXCEPTION(AudioPlayerException, runTask(std::move(pending)));
+        QVERIFY2(clock.elapsed() < 100, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(player.playerState(), (AudioPlayerState{false, ProcessingState::Idle}));
+        if (dispose) {
+            QVERIFY_THROWS_EXCEPTION(AudioPlayerException,
+                                     runTask(player.setAudioSource(AudioSource{
+                                         QUrl::fromLocalFile(writeAudio(QStringLiteral("tone.wav"),
+                                                                        audio_fixtures::sineWav(600ms))),
+                                         QStringLiteral("track-2")})));
+        }
+    }
+
+    // A seek runs off the UI thread; the source plays on from where it asked, after the end too
+    // (the coordinator replays the current track with a seek to its start).
+    void aSeekPlaysOnFromThere_data() {
+        QTest::addColumn<bool>("afterTheEnd");
+        QTest::newRow("while paused") << false;
+        QTest::newRow("after the end") << true;
+    }
+
+    void aSeekPlaysOnFromThere() {
+        QFETCH(bool, afterTheEnd);
+        const QUrl uri =
+            QUrl::fromLocalFile(writeAudio(QStringLiteral("long.wav"), audio_fixtures::sineWav(3000ms)));
+        runTask(_player->setAudioSource(AudioSource{uri, QStringLiteral("track-1")}));
+        if (afterTheEnd) {
+            runTask(_player->seek(2500ms));
+            runTask(_player->play());
+            waitForState(ProcessingState::Completed);
+            QVERIFY(!_player->playing());
+        }
+
+        runTask(_player->seek(2000ms));
+        QCOMPARE(_player->position(), 2000ms);
+        QCOMPARE(_player->processingState(), ProcessingState::Ready);
+        QSignalSpy positions(_player.get(), &AudioPlayer::positionChanged);
+        runTask(_player->play());
+        QVERIFY(_player->playing());
+        waitForState(ProcessingState::Completed);
+        QVERIFY(!positions.isEmpty());
+        for (const QList<QVariant> &position : std::as_const(positions)) {
+            QVERIFY2(position.at(0).value<std::chrono::milliseconds>() >= 2000ms,
+                     qPrintable(QString::number(position.at(0).value<std::chrono::milliseconds>().count())));
+        }
+        QVERIFY(_player->position() >= 2900ms);
     }
 
     // ---- with the coordinator ----

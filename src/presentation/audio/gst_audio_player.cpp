@@ -358,6 +358,8 @@ void GstAudioPlayer::onBusMessage(quint64 generation, GstMessage *message) {
             if (const std::optional<std::chrono::milliseconds> target =
                     std::exchange(pipeline.pendingSeek, {})) {
                 startSeek(*target);
+            } else {
+                applyTargetState();
             }
         }
         break;
@@ -376,9 +378,14 @@ void GstAudioPlayer::onError(int code, const QString &message) {
     settle(load, AudioPlayerException(code, message));
 }
 
-// Playing when asked to, unless the source ended or its stream is refilling.
+// Playing when asked to, unless the source ended or its stream is refilling. Not while a seek
+// runs: a pipeline whose sinks are still at the end of the old position would go to PLAYING only
+// to end again at once; the seek's end applies the state.
 void GstAudioPlayer::applyTargetState() {
     Pipeline &pipeline = *_pipeline;
+    if (pipeline.seeking) {
+        return;
+    }
     const GstState target =
         _playRequested && !pipeline.buffering && !pipeline.ended ? GST_STATE_PLAYING : GST_STATE_PAUSED;
     if (target == pipeline.requested) {
