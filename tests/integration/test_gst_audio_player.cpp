@@ -18,6 +18,8 @@
 #include <QSignalSpy>
 #include <QSslServer>
 #include <QSslSocket>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -67,6 +69,37 @@ private:
     std::optional<TrustedForScope> _trust;
     QSslServer _server;
     int _requests = 0;
+};
+
+// A plain http host that announces a whole WAV file on every request, sends its first part and
+// then nothing more, the connection left open: a stream that stalls mid-track.
+class StallingHost {
+public:
+    StallingHost(QByteArray wav, qsizetype sentBytes)
+        : _part(wav.left(sentBytes))
+        , _length(wav.size()) {
+        _server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&_server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket *socket = _server.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    if (!socket->readAll().contains("\r\n\r\n")) {
+                        return;
+                    }
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: audio/wav\r\nContent-Length: " +
+                                  QByteArray::number(_length) + "\r\n\r\n" + _part);
+                });
+            }
+        });
+    }
+
+    QUrl url() const {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1/stall.wav").arg(_server.serverPort()));
+    }
+
+private:
+    QByteArray _part;
+    qsizetype _length;
+    QTcpServer _server;
 };
 
 } // namespace
@@ -351,6 +384,24 @@ private slots:
                                                                         audio_fixtures::sineWav(600ms))),
                                          QStringLiteral("track-2")})));
         }
+    }
+
+    // The stall rule of the coordinator reads "buffering while playing": a stream that stops
+    // delivering mid-track must say so, not stay ready in silence.
+    void aStreamThatStallsMidTrackIsBufferingWhilePlaying() {
+        const QByteArray wav = audio_fixtures::sineWav(10s);
+        const StallingHost host(wav, wav.size() * 4 / 10);
+        runTask(_player->setAudioSource(AudioSource{host.url(), QStringLiteral("track-1")}));
+        waitForState(ProcessingState::Ready);
+
+        runTask(_player->play());
+
+        waitForState(ProcessingState::Buffering, 12000);
+        QVERIFY(_player->playing());
+        // Mid-track: after sound, and short of the data sent (an idle null sink takes in up to
+        // 2 s ahead of what it has played).
+        QVERIFY2(_player->position() > 0ms && _player->position() < 4000ms,
+                 qPrintable(QString::number(_player->position().count())));
     }
 
     // A seek runs off the UI thread; the source plays on from where it asked, after the end too
