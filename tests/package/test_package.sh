@@ -27,9 +27,11 @@ echo "package: $(basename "$deb"), $(du -k "$deb" | cut -f1) KB"
 
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "depends: $depends"
-for needed in libqt6quick6 libqt6multimedia6 qml6-module-qtquick-controls gstreamer1.0-plugins-good; do
+for needed in libqt6quick6 libgstreamer1.0-0 qml6-module-qtquick-controls gstreamer1.0-plugins-good; do
   [[ "$depends" == *"$needed"* ]] || fail "the package does not depend on $needed"
 done
+# The audio module plays through GStreamer itself.
+[[ "$depends" != *libqt6multimedia6* ]] || fail "the package depends on Qt Multimedia"
 
 dpkg-deb -x "$deb" "$work/root"
 id=app.orvanta.Orvanta
