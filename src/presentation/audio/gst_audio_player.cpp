@@ -108,6 +108,8 @@ struct GstAudioPlayer::Pipeline {
     GstElement *volume = nullptr;
     BusRelay *relay = nullptr;
     GstState requested = GST_STATE_PAUSED;
+    // As the bus last told; a state in the middle of a change is not reached.
+    bool reached = false;
     bool prerolled = false;
     bool buffering = false;
     bool ended = false;
@@ -176,7 +178,7 @@ GstAudioPlayer::GstAudioPlayer(StreamAddressResolver resolveStream, QObject *par
     _stateBound.setInterval(kStateChangeBound);
     connect(&_stateBound, &QTimer::timeout, this, [this] {
         onError(kResourceError,
-                QStringLiteral("The audio did not reach its state within %1 s")
+                QStringLiteral("The audio framework did not answer within %1 s")
                     .arg(std::chrono::duration_cast<std::chrono::seconds>(kStateChangeBound).count()));
     });
     _positionTicks.setInterval(100ms);
@@ -325,7 +327,8 @@ void GstAudioPlayer::onBusMessage(quint64 generation, GstMessage *message) {
             GstState now = GST_STATE_VOID_PENDING;
             GstState pending = GST_STATE_VOID_PENDING;
             gst_message_parse_state_changed(message, nullptr, &now, &pending);
-            if (now == pipeline.requested && pending == GST_STATE_VOID_PENDING) {
+            pipeline.reached = now == pipeline.requested && pending == GST_STATE_VOID_PENDING;
+            if (pipeline.reached && !pipeline.seeking) {
                 _stateBound.stop();
             }
         }
@@ -355,6 +358,9 @@ void GstAudioPlayer::onBusMessage(quint64 generation, GstMessage *message) {
     case GST_MESSAGE_APPLICATION:
         if (gst_message_has_name(message, kSeekDone)) {
             pipeline.seeking = false;
+            if (pipeline.reached) {
+                _stateBound.stop();
+            }
             if (const std::optional<std::chrono::milliseconds> target =
                     std::exchange(pipeline.pendingSeek, {})) {
                 startSeek(*target);
@@ -392,6 +398,7 @@ void GstAudioPlayer::applyTargetState() {
         return;
     }
     pipeline.requested = target;
+    pipeline.reached = false;
     _stateBound.start();
     gst_element_set_state(pipeline.playbin, target);
 }
@@ -403,6 +410,8 @@ void GstAudioPlayer::startSeek(std::chrono::milliseconds position) {
         return;
     }
     pipeline.seeking = true;
+    // A seek that never returns is a pipeline that hangs, under the same bound as a state change.
+    _stateBound.start();
     workers().start([bin = GST_ELEMENT(gst_object_ref(pipeline.playbin)), position] {
         gst_element_seek_simple(bin, GST_FORMAT_TIME,
                                 GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),

@@ -14,8 +14,8 @@ typedef struct _GstMessage GstMessage;
 // Nothing here blocks the UI thread on the framework: state changes are asynchronous and their
 // outcome is read from the bus, whose messages reach this thread stamped with their source's
 // generation (a message of an earlier source is dropped); seeks and the teardown of a pipeline
-// run on worker threads. A source that does not reach the state asked of it within
-// kStateChangeBound fails as an audio error does.
+// run on worker threads. A source that does not reach the state asked of it, or finish a seek,
+// within kStateChangeBound fails as an audio error does.
 //
 // Processing states: idle without a source, loading until the source has prerolled, buffering
 // while a stream refills (the pipeline waits paused meanwhile), ready, completed at its end.
