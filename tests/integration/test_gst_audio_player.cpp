@@ -439,6 +439,44 @@ private slots:
         QVERIFY(_player->position() >= 2900ms);
     }
 
+    // Every source gets a pipeline of its own, torn down off the UI thread: weeks of track changes
+    // must leave none behind. A pipeline left over holds streaming threads and open files.
+    void aHundredLoadsLeaveNoPipelineBehind() {
+        const QUrl tones[] = {
+            QUrl::fromLocalFile(writeAudio(QStringLiteral("a.wav"), audio_fixtures::sineWav(600ms))),
+            QUrl::fromLocalFile(writeAudio(QStringLiteral("b.wav"), audio_fixtures::sineWav(600ms)))};
+        const auto census = [] {
+            return std::pair(QDir(QStringLiteral("/proc/self/task")).count(),
+                             QDir(QStringLiteral("/proc/self/fd")).count());
+        };
+        const auto changeTracks = [&](int count) {
+            for (int change = 0; change < count; ++change) {
+                runTask(_player->setAudioSource(AudioSource{tones[change % 2], QStringLiteral("track-1")}));
+                runTask(_player->play());
+            }
+            runTask(_player->stop());
+        };
+        // The sound server's connection and the worker threads come with the first changes.
+        changeTracks(5);
+        QTest::qWait(500);
+        const auto before = census();
+
+        changeTracks(100);
+
+        // Slack for a worker thread that has not expired yet.
+        const auto left = [&] {
+            const auto now = census();
+            return QStringLiteral("threads %1 → %2, open files %3 → %4")
+                .arg(before.first)
+                .arg(now.first)
+                .arg(before.second)
+                .arg(now.second);
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(census().first <= before.first + 2 && census().second <= before.second,
+                                  qPrintable(left()), 5000);
+        qInfo().noquote() << left();
+    }
+
     // ---- with the coordinator ----
 
     void theCoordinatorAdvancesByItselfToThePrefetchedFile() {
