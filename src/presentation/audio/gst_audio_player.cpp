@@ -31,10 +31,12 @@ const QString kInterrupted = QStringLiteral("Loading interrupted");
 // Seeks and teardowns wait on streaming threads' locks (a flushing seek, the NULL state), so they
 // wait here and never on the UI thread. Two threads, as a teardown that hangs must not hold up
 // the rest. The pool waits for its jobs when the process ends, so no pipeline is left behind.
+struct Workers : QThreadPool {
+    Workers() { setMaxThreadCount(2); }
+};
+
 QThreadPool &workers() {
-    static QThreadPool pool;
-    static const bool sized = (pool.setMaxThreadCount(2), true);
-    Q_UNUSED(sized);
+    static Workers pool;
     return pool;
 }
 
