@@ -13,8 +13,8 @@
 #include "devserver_fixture.h"
 #include "orvanta_app.h"
 #include "player_bench.h"
-#include "presentation/audio/playback_coordinator.h"
-#include "presentation/audio/gst_audio_player.h"
+#include "playback/playback_coordinator.h"
+#include "playback/gstreamer/gst_audio_player.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>

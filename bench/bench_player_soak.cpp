@@ -10,8 +10,8 @@
 #include "data/track_disk_cache_io.h"
 #include "player_bench.h"
 #include "player_screen_state.h"
-#include "presentation/audio/playback_coordinator.h"
-#include "presentation/audio/gst_audio_player.h"
+#include "playback/playback_coordinator.h"
+#include "playback/gstreamer/gst_audio_player.h"
 #include "support/playback/audio_fixtures.h"
 #include "support/playback/fake_player_repository.h"
 

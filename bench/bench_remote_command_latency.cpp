@@ -10,7 +10,7 @@
 // The app's log lines are formatted as always and then dropped, as when the log goes nowhere.
 
 #include "broadcaster.h"
-#include "presentation/audio/playback_coordinator.h"
+#include "playback/playback_coordinator.h"
 #include "scripted_venue.h"
 #include "support/playback/fake_audio_player.h"
 #include "support/task_runner.h"

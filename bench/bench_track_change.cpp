@@ -3,8 +3,8 @@
 // file (setSource, play on loaded, until playing), measured in the same run.
 
 #include "data/track_disk_cache_io.h"
-#include "presentation/audio/gst_audio_player.h"
-#include "presentation/audio/playback_coordinator.h"
+#include "playback/gstreamer/gst_audio_player.h"
+#include "playback/playback_coordinator.h"
 #include "support/playback/audio_fixtures.h"
 #include "support/playback/fake_player_repository.h"
 #include "support/task_runner.h"

@@ -6,7 +6,7 @@
 #include "data/http_client.h"
 #include "domain/entities/remote_command.h"
 #include "fuzz_support.h"
-#include "presentation/audio/playback_coordinator.h"
+#include "playback/playback_coordinator.h"
 #include "support/playback/audio_fixtures.h"
 #include "support/playback/fake_audio_player.h"
 #include "support/playback/fake_player_repository.h"

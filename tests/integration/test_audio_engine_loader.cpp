@@ -2,7 +2,7 @@
 // tag reader working across the module boundary, and a missing or broken module reported
 // through the loads instead of a crash.
 
-#include "presentation/audio/audio_engine_loader.h"
+#include "playback/audio_engine_loader.h"
 #include "support/captured_log.h"
 #include "support/playback/audio_fixtures.h"
 #include "support/task_runner.h"

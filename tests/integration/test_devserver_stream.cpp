@@ -6,7 +6,7 @@
 #include "data/repositories/auth_repository_impl.h"
 #include "data/repositories/player_repository_impl.h"
 #include "data/track_disk_cache_io.h"
-#include "presentation/audio/gst_audio_player.h"
+#include "playback/gstreamer/gst_audio_player.h"
 #include "support/memory_token_store.h"
 #include "support/task_runner.h"
 

@@ -3,8 +3,8 @@
 
 #include "data/http_client.h"
 #include "data/track_disk_cache_io.h"
-#include "presentation/audio/gst_audio_player.h"
-#include "presentation/audio/playback_coordinator.h"
+#include "playback/gstreamer/gst_audio_player.h"
+#include "playback/playback_coordinator.h"
 #include "support/captured_log.h"
 #include "support/loopback_http_server.h"
 #include "support/playback/audio_fixtures.h"

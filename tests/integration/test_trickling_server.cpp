@@ -8,7 +8,7 @@
 #include "data/repositories/player_repository_impl.h"
 #include "data/track_disk_cache_io.h"
 #include "player_screen_state.h"
-#include "presentation/audio/playback_coordinator.h"
+#include "playback/playback_coordinator.h"
 #include "support/fake_auth_repository.h"
 #include "support/loopback_http_server.h"
 #include "support/memory_token_store.h"

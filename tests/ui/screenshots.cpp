@@ -9,7 +9,7 @@
 #include "core/preference_store.h"
 #include "devserver_fixture.h"
 #include "player_ui_harness.h"
-#include "presentation/audio/playback_coordinator.h"
+#include "playback/playback_coordinator.h"
 #include "support/task_runner.h"
 #include "ui_harness.h"
 

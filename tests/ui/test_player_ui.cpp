@@ -4,7 +4,7 @@
 #include "data/player_volume_store.h"
 #include "data/track_disk_cache_io.h"
 #include "player_ui_harness.h"
-#include "presentation/audio/playback_coordinator.h"
+#include "playback/playback_coordinator.h"
 #include "support/playback/audio_fixtures.h"
 #include "support/task_runner.h"
 

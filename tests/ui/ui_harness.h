@@ -4,7 +4,7 @@
 #include "data/app_server_directory.h"
 #include "data/track_disk_cache_io.h"
 #include "orvanta_app.h"
-#include "presentation/audio/gst_audio_player.h"
+#include "playback/gstreamer/gst_audio_player.h"
 #include "support/loopback_http_server.h"
 #include "support/memory_token_store.h"
 

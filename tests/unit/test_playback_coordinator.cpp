@@ -2,7 +2,7 @@
 #include "data/http_client.h"
 #include "data/player_playing_store.h"
 #include "data/player_volume_store.h"
-#include "presentation/audio/playback_coordinator.h"
+#include "playback/playback_coordinator.h"
 #include "support/captured_log.h"
 #include "support/loopback_http_server.h"
 #include "support/playback/audio_fixtures.h"

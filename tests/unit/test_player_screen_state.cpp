@@ -6,7 +6,7 @@
 #include "data/player_volume_store.h"
 #include "data/track_disk_cache_io.h"
 #include "player_screen_state.h"
-#include "presentation/audio/playback_coordinator.h"
+#include "playback/playback_coordinator.h"
 #include "support/captured_log.h"
 #include "support/fake_auth_repository.h"
 #include "support/playback/audio_fixtures.h"

@@ -4,7 +4,7 @@
 #include "player_bar_state.h"
 #include "player_view_values.h"
 #include "player_volume_rail_state.h"
-#include "presentation/audio/playback_coordinator.h"
+#include "playback/playback_coordinator.h"
 #include "remote_command_record.h"
 #include "support/playback/audio_fixtures.h"
 #include "support/playback/fake_audio_player.h"

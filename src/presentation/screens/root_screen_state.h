@@ -6,7 +6,7 @@
 #include "data/repositories/player_repository_impl.h"
 #include "login/login_screen_state.h"
 #include "player/player_screen_state.h"
-#include "presentation/audio/audio_engine_loader.h"
+#include "playback/audio_engine_loader.h"
 
 #include <QObject>
 #include <QString>

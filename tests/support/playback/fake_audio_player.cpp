@@ -1,6 +1,6 @@
 #include "fake_audio_player.h"
 
-#include "presentation/audio/embedded_tags.h"
+#include "playback/gstreamer/embedded_tags.h"
 
 #include <QPointer>
 

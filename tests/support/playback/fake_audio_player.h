@@ -1,6 +1,6 @@
 #pragma once
 
-#include "presentation/audio/audio_player.h"
+#include "playback/audio_player.h"
 
 #include <QList>
 #include <QStringList>

@@ -5,7 +5,7 @@
 #include "core/app_debug.h"
 #include "core/detached_task.h"
 #include "domain/repositories/player_repository.h"
-#include "presentation/audio/audio_player.h"
+#include "playback/audio_player.h"
 
 void ControllerScreenState::openBrowse(int playlistIndex) {
     const QVariantList rows = playlists();

@@ -5,7 +5,7 @@
 #include "core/detached_task.h"
 #include "data/track_disk_cache_io.h"
 #include "domain/repositories/player_repository.h"
-#include "presentation/audio/audio_player.h"
+#include "playback/audio_player.h"
 
 #include <QPointer>
 

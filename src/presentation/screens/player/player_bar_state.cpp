@@ -6,7 +6,7 @@
 #include "core/detached_task.h"
 #include "core/task_timeout.h"
 #include "player_view_values.h"
-#include "presentation/audio/playback_coordinator.h"
+#include "playback/playback_coordinator.h"
 
 #include <algorithm>
 #include <cmath>

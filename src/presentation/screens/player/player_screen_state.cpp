@@ -11,8 +11,8 @@
 #include "domain/repositories/auth_repository.h"
 #include "domain/repositories/player_repository.h"
 #include "player_view_values.h"
-#include "presentation/audio/audio_player.h"
-#include "presentation/audio/playback_coordinator.h"
+#include "playback/audio_player.h"
+#include "playback/playback_coordinator.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>

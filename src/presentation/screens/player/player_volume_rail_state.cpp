@@ -1,7 +1,7 @@
 #include "player_volume_rail_state.h"
 
 #include "core/detached_task.h"
-#include "presentation/audio/playback_coordinator.h"
+#include "playback/playback_coordinator.h"
 
 #include <algorithm>
 #include <cmath>

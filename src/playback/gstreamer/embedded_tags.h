@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio_player.h"
+#include "playback/audio_player.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 // The entry of the loadable audio module: its engine is the GStreamer player.
 
-#include "audio_engine.h"
+#include "playback/audio_engine.h"
 #include "gst_audio_player.h"
 
 #include <QObject>

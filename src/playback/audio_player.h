@@ -81,6 +81,11 @@ public:
     // Loads the source paused and completes when it is ready to play; fails with
     // AudioPlayerException when it cannot be loaded, or when another load or a stop replaces it.
     virtual QCoro::Task<void> setAudioSource(AudioSource source) = 0;
+    // Hands over the source that follows the current one without a gap, replacing one handed over
+    // before; none withdraws it. It starts where the current source ends, and queuedSourceStarted
+    // says so; a load or a stop withdraws it. A player that cannot join sources ignores it, and the
+    // current source completes as usual.
+    virtual QCoro::Task<void> queueNext(std::optional<AudioSource> source);
     // Complete when the request has been accepted.
     virtual QCoro::Task<void> play() = 0;
     virtual QCoro::Task<void> pause() = 0;
@@ -111,4 +116,7 @@ signals:
     // Sent when the length of the loaded audio changes; none when it is unknown.
     void durationChanged(std::optional<std::chrono::milliseconds> duration);
     void errorOccurred(AudioPlayerError error);
+    // The source handed over by queueNext() plays now: the one before it played to its end, and
+    // position and duration are the new source's.
+    void queuedSourceStarted(QString tag);
 };

@@ -1,1 +1,0 @@
-#include "audio_player.h"
