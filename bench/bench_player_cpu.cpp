@@ -2,7 +2,7 @@
 // serves the demo venue; the app itself (the window of main.cpp, signed in through its login screen
 // as the demo player) plays the venue's longest MP3 track for 60 s with everything it does
 // meanwhile: the player screen and its bar, the periodic sync, heartbeats, the realtime channel.
-// The floor, player_cpu_floor beside this executable, is a bare QMediaPlayer with a QAudioOutput
+// The floor, player_cpu_floor beside this executable, is a bare Qt Quick window and a bare playbin
 // playing the same track in a process of its own at the same time, so that the machine's slow and
 // fast moments weigh on both alike. Each side counts its own process's CPU time (every thread, the
 // decoder's included) in the same six windows of 10 s, of which the quietest, times six, counts.

@@ -4,7 +4,7 @@
 //   the app      the release binary as a separate process, signed in as the demo player through
 //                its stored sign-in, booting into playback as after a restart;
 //   the floor    player_footprint_floor, beside this executable: a bare Qt Quick window and a
-//                QMediaPlayer streaming the same presigned URL.
+//                bare playbin streaming the same presigned URL.
 // Each is a fresh process, alternating, three times. Proportional set size (PSS) is read from
 // /proc at 20 s after the launch, CPU time (user + system, every thread) at 40 s; the medians count.
 // Windows go to a private Xvfb display when Xvfb is installed and no display is set, else

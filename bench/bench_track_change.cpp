@@ -1,6 +1,7 @@
 // A change of track from the cache: skipToNext with the next track prefetched and complete in
-// the cache, until the audio player reports playing. Floor: a bare QMediaPlayer given the same
-// file (setSource, play on loaded, until playing), measured in the same run.
+// the cache, until the audio player reports playing (the new source has prerolled and is asked
+// to play). Floor: a bare playbin changing to the same file (READY, the file's uri, PLAYING)
+// until it has prerolled it, measured in the same run.
 
 #include "data/track_disk_cache_io.h"
 #include "playback/gstreamer/gst_audio_player.h"
@@ -9,12 +10,14 @@
 #include "support/playback/fake_player_repository.h"
 #include "support/task_runner.h"
 
-#include <QAudioOutput>
+#include "bench_common.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QMediaPlayer>
 #include <QTimer>
+
+#include <gst/gst.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -26,6 +29,7 @@ namespace {
 
 constexpr int kRounds = 5;
 constexpr int kChangesPerRound = 10;
+constexpr double kTarget = 1.3;
 
 double median(QList<double> values) {
     std::sort(values.begin(), values.end());
@@ -44,30 +48,37 @@ void waitUntil(const std::function<bool()> &condition) {
     }
 }
 
-// setSource, play as soon as it is loaded, until the player says it plays.
-double rawChangeMs(QMediaPlayer &player, const QUrl &file) {
-    player.stop();
-    QEventLoop loop;
-    QElapsedTimer clock;
-    double elapsed = -1;
-    const auto loaded = QObject::connect(&player, &QMediaPlayer::mediaStatusChanged, [&](auto status) {
-        if (status == QMediaPlayer::LoadedMedia) {
-            player.play();
-        }
-    });
-    const auto playing = QObject::connect(&player, &QMediaPlayer::playbackStateChanged, [&](auto state) {
-        if (state == QMediaPlayer::PlayingState && elapsed < 0) {
-            elapsed = clock.nsecsElapsed() / 1e6;
-            loop.quit();
-        }
-    });
-    clock.start();
-    player.setSource(file);
-    if (elapsed < 0) {
-        loop.exec();
+// The next message of `types` from the playbin; fails the run after 10 s.
+GstMessage *nextMessage(GstElement *playbin, GstMessageType types) {
+    GstBus *bus = gst_element_get_bus(playbin);
+    GstMessage *message =
+        gst_bus_timed_pop_filtered(bus, 10 * GST_SECOND, GstMessageType(types | GST_MESSAGE_ERROR));
+    gst_object_unref(bus);
+    if (!message || GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
+        std::fprintf(stderr, "the bare playbin %s\n", message ? "failed" : "timed out");
+        std::exit(1);
     }
-    QObject::disconnect(loaded);
-    QObject::disconnect(playing);
+    return message;
+}
+
+// READY, the file's uri, PLAYING, until the pipeline has prerolled it (its asynchronous change is
+// done). Then, not timed, until it plays, so that the next change leaves a playing pipeline as
+// the app's does.
+double rawChangeMs(GstElement *playbin, const QUrl &file) {
+    QElapsedTimer clock;
+    clock.start();
+    gst_element_set_state(playbin, GST_STATE_READY);
+    g_object_set(playbin, "uri", file.toEncoded().constData(), nullptr);
+    gst_element_set_state(playbin, GST_STATE_PLAYING);
+    gst_message_unref(nextMessage(playbin, GST_MESSAGE_ASYNC_DONE));
+    const double elapsed = clock.nsecsElapsed() / 1e6;
+    for (GstState now = GST_STATE_VOID_PENDING; now != GST_STATE_PLAYING;) {
+        GstMessage *message = nextMessage(playbin, GST_MESSAGE_STATE_CHANGED);
+        if (GST_MESSAGE_SRC(message) == GST_OBJECT(playbin)) {
+            gst_message_parse_state_changed(message, nullptr, &now, nullptr);
+        }
+        gst_message_unref(message);
+    }
     return elapsed;
 }
 
@@ -92,8 +103,6 @@ double coordinatorChangeMs(PlaybackCoordinator &coordinator, AudioPlayer &player
 } // namespace
 
 int main(int argc, char **argv) {
-    // The floor's backend, chosen once per process before its first media object.
-    qputenv("QT_MEDIA_BACKEND", "gstreamer");
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Orvanta"));
     QCoreApplication::setApplicationName(QStringLiteral("Orvanta"));
@@ -123,9 +132,10 @@ int main(int argc, char **argv) {
     repository.nextAfterStart = [&tracks](qint64 started) { return tracks[started == 1 ? 1 : 0]; };
     runTask(coordinator.prepareQueue());
 
-    QMediaPlayer raw;
-    QAudioOutput rawOutput;
-    raw.setAudioOutput(&rawOutput);
+    // Audio only, as the app's playbin (GST_PLAY_FLAG_AUDIO).
+    gst_init(nullptr, nullptr);
+    GstElement *raw = GST_ELEMENT(gst_object_ref_sink(gst_element_factory_make("playbin", nullptr)));
+    g_object_set(raw, "flags", 1U << 1, nullptr);
 
     QList<double> measured;
     QList<double> floor;
@@ -134,19 +144,18 @@ int main(int argc, char **argv) {
         for (int change = 0; change < kChangesPerRound; ++change) {
             floor << rawChangeMs(raw, files[change % 2]);
         }
-        raw.stop();
+        gst_element_set_state(raw, GST_STATE_READY);
         runTask(coordinator.userPressedPlayOrResume());
         for (int change = 0; change < kChangesPerRound; ++change) {
             measured << coordinatorChangeMs(coordinator, player);
         }
     }
     runTask(coordinator.dispose());
+    gst_element_set_state(raw, GST_STATE_NULL);
+    gst_object_unref(raw);
 
-    const double ours = median(measured);
-    const double bare = median(floor);
-    std::printf("track change from the cache: measured %.1f ms · floor %.1f ms (bare QMediaPlayer setSource "
-                "+ play) · "
-                "ratio %.2f (target ≤ 1.3) · medians of %d changes each\n",
-                ours, bare, ours / bare, kRounds * kChangesPerRound);
-    return 0;
+    std::printf("track change from the cache, medians of %d changes each; floor: a bare playbin changing "
+                "to the same file\n",
+                kRounds * kChangesPerRound);
+    return reportRatio("track change from the cache", median(measured), median(floor), "ms", kTarget) ? 0 : 1;
 }

@@ -1,16 +1,16 @@
-// The floor of bench_player_cpu: a bare QMediaPlayer with a QAudioOutput, in a process of its own
-// that plays beside the app and measures the same windows, so that a slow or a fast minute of the
-// machine weighs on both alike (measured one after the other, the floor alone came out anywhere
-// from 0.25 to 0.37 s from run to run).
-//   player_cpu_floor <url> <settle-ms> <window-ms> <windows>
+// The floor of bench_player_cpu: a bare Qt Quick window and a bare playbin (bare_player.h), in a
+// process of its own that plays beside the app and measures the same windows, so that a slow or a
+// fast minute of the machine weighs on both alike (measured one after the other, the floor alone
+// came out anywhere from 0.25 to 0.37 s from run to run).
+//   player_cpu_floor <uri> <settle-ms> <window-ms> <windows>
 // Prints "playing" once its player plays; on a line "measure" on its standard input it measures
 // (cpu_windows.h), prints "cpu <seconds>" (-1 when the playback stopped) and exits.
 
+#include "bare_player.h"
 #include "cpu_windows.h"
 
-#include <QAudioOutput>
 #include <QGuiApplication>
-#include <QMediaPlayer>
+#include <QQmlApplicationEngine>
 #include <QSocketNotifier>
 
 #include <cstdio>
@@ -18,26 +18,26 @@
 
 int main(int argc, char *argv[]) {
     if (argc != 5) {
-        std::fprintf(stderr, "usage: player_cpu_floor <url> <settle-ms> <window-ms> <windows>\n");
+        std::fprintf(stderr, "usage: player_cpu_floor <uri> <settle-ms> <window-ms> <windows>\n");
         return 64;
     }
-    // The backend the app plays through.
-    qputenv("QT_MEDIA_BACKEND", "gstreamer");
     QGuiApplication app(argc, argv);
     const int settleMs = QByteArray(argv[2]).toInt();
     const int windowMs = QByteArray(argv[3]).toInt();
     const int windows = QByteArray(argv[4]).toInt();
-    QMediaPlayer player;
-    QAudioOutput output;
-    player.setAudioOutput(&output);
-    const auto playing = [&player] { return player.playbackState() == QMediaPlayer::PlayingState; };
+    QQmlApplicationEngine engine;
+    engine.loadData(kBareWindowQml);
+    if (engine.rootObjects().isEmpty()) {
+        return 1;
+    }
     bool told = false;
-    QObject::connect(&player, &QMediaPlayer::playbackStateChanged, [&] {
-        if (playing() && !std::exchange(told, true)) {
+    const BarePlaybin player(argv[1], [&told](bool playing) {
+        if (playing && !std::exchange(told, true)) {
             std::printf("playing\n");
             std::fflush(stdout);
         }
     });
+    const auto playing = [&player] { return player.playing(); };
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, [&] {
         char line[64] = {};
@@ -56,7 +56,5 @@ int main(int argc, char *argv[]) {
         std::fflush(stdout);
         QCoreApplication::exit(0);
     });
-    player.setSource(QUrl(QString::fromUtf8(argv[1])));
-    player.play();
     return QGuiApplication::exec();
 }

@@ -8,7 +8,7 @@ packages=(
   # toolchain
   g++ cmake ninja-build pkg-config make ccache
   # Qt and friends
-  qt6-base-dev qt6-declarative-dev qt6-websockets-dev qt6-multimedia-dev qt6-httpserver-dev
+  qt6-base-dev qt6-declarative-dev qt6-websockets-dev qt6-httpserver-dev
   qt6-l10n-tools qt6-tools-dev qcoro-qt6-dev qtkeychain-qt6-dev libtag1-dev libwebp-dev
   qt6-image-formats-plugins qt6-translations-l10n
   libqt6svg6 qt6-svg-dev
@@ -18,9 +18,9 @@ packages=(
   # QML runtime modules (the -dev packages do not pull them)
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
   qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtqml-workerscript
-  qml6-module-qtquick-dialogs qml6-module-qt-labs-folderlistmodel qml6-module-qtmultimedia
+  qml6-module-qtquick-dialogs qml6-module-qt-labs-folderlistmodel
   qml6-module-qtwebsockets qml6-module-qttest qml6-module-qtqml-models qml6-module-qtquick-shapes
-  # audio
+  # audio: playbin decodes Ogg Vorbis with the base plugins, MP3 (mpg123) and WAV with the good ones
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good pulseaudio pulseaudio-utils
   # the engine links GStreamer itself
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
