@@ -12,9 +12,9 @@
 #include "data/track_disk_cache_io.h"
 #include "devserver_fixture.h"
 #include "orvanta_app.h"
-#include "player_bench.h"
-#include "playback/playback_coordinator.h"
 #include "playback/gstreamer/gst_audio_player.h"
+#include "playback/playback_coordinator.h"
+#include "player_bench.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>

@@ -13,19 +13,9 @@
 // --keyring, as bench/run does), as on a venue's machine.
 //   bench_player_footprint   runs both and prints the ratios and where the memory goes
 
-#include "data/app_role_store.h"
-#include "data/player_playing_store.h"
-#include "data/server_session_store.h"
-#include "data/token_store.h"
-#include "devserver_fixture.h"
-#include "player_bench.h"
+#include "player_venue.h"
 
-#include <QJsonObject>
-#include <QStandardPaths>
-
-#include <csignal>
 #include <map>
-#include <sys/prctl.h>
 #include <unistd.h>
 
 using namespace player_bench;
@@ -39,40 +29,6 @@ constexpr int kCpuAtMs = 40000;
 constexpr double kPssTarget = 1.25;
 constexpr double kCpuTarget = 1.5;
 
-// A private X display for the children, so that both draw through a real window system.
-class PrivateDisplay {
-public:
-    PrivateDisplay() {
-        if (!qEnvironmentVariableIsEmpty("DISPLAY") || QStandardPaths::findExecutable("Xvfb").isEmpty()) {
-            return;
-        }
-        for (int number = 91; number < 120 && _name.isEmpty(); ++number) {
-            if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number))) {
-                continue;
-            }
-            _server.start(QStringLiteral("Xvfb"), {QStringLiteral(":%1").arg(number), "-screen", "0",
-                                                   "1280x1024x24", "-nolisten", "tcp"});
-            if (spinUntil([number] { return QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)); },
-                          5000)) {
-                _name = QStringLiteral(":%1").arg(number);
-            } else {
-                _server.kill();
-                _server.waitForFinished();
-            }
-        }
-    }
-    ~PrivateDisplay() {
-        _server.terminate();
-        _server.waitForFinished(3000);
-    }
-    // Empty when the children go offscreen (or to the display already set).
-    QString name() const { return _name; }
-
-private:
-    QProcess _server;
-    QString _name;
-};
-
 double processCpuSeconds(qint64 pid) {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!stat.open(QIODevice::ReadOnly)) {
@@ -81,7 +37,8 @@ double processCpuSeconds(qint64 pid) {
     // The fields after the command's closing parenthesis; utime and stime are the 12th and 13th.
     const QByteArray text = stat.readAll();
     const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    return double(fields.value(11).toLongLong() + fields.value(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
+    return double(fields.value(11).toLongLong() + fields.value(12).toLongLong()) /
+           double(sysconf(_SC_CLK_TCK));
 }
 
 struct Sample {
@@ -90,88 +47,14 @@ struct Sample {
     std::map<QString, long> mappings;
 };
 
-class Venue {
-public:
-    bool start() {
-        QString error;
-        if (!_server.start(&error)) {
-            std::fprintf(stderr, "%s\n", qPrintable(error));
-            return false;
-        }
-        _profile = devServerProfile(_server.origin(), _server.realtimePort());
-        _player = std::make_unique<SignedIn>(_profile, LoginAppRole::Player, QStringLiteral("demo-player"),
-                                             QStringLiteral("player-demo"));
-        return true;
-    }
-
-    // Leaves only the track to play (an MP3 if one is long enough) enabled in the venue's playlist.
-    std::optional<PlayerTrackPayload> keepOnlyTrackFor(qint64 seconds) {
-        const InitResponse init = runTask(_player->repository.init());
-        if (!init.playlist || !init.playlist->id) {
-            return std::nullopt;
-        }
-        _track = trackToPlay(_player->repository, seconds);
-        if (!_track) {
-            return std::nullopt;
-        }
-        SignedIn manager(_profile, LoginAppRole::Controller, QStringLiteral("demo-manager"),
-                         QStringLiteral("manager-demo"));
-        for (const PlaylistTrackSummary &row : init.playlist->tracks) {
-            if (row.id != _track->id) {
-                runTask(manager.repository.disablePlaylistTrack(*init.playlist->id, row.id));
-            }
-        }
-        return _track;
-    }
-
-    // The sign-in where the app reads it on start, and the wish to play that a restart honours.
-    bool storeSignIn() {
-        const std::optional<QString> token = runTask(_player->api.tokenStore().read());
-        ProtectedTokenStore keyring;
-        runTask(keyring.write(token.value_or(QString())));
-        if (keyring.usesMemoryFallback()) {
-            std::fprintf(stderr, "no Secret Service: run under tests/support/run_isolated.sh --keyring\n");
-            return false;
-        }
-        AppRoleStore::write(QStringLiteral("player"));
-        ServerSessionStore::save(_profile);
-        PlayerPlayingStore::write(true);
-        spinFor(200); // the preference store saves on a later turn of the event loop
-        return true;
-    }
-
-    // Whether the service has heard the player play the chosen track.
-    bool reportsPlaying() {
-        const std::optional<QJsonObject> state = runTask(_player->repository.fetchRemoteState());
-        return state && state->value(QStringLiteral("is_playing")).toBool() &&
-               state->value(QStringLiteral("current_track_id")).toInteger() == _track->id;
-    }
-
-    void stop() { _server.stop(); }
-
-private:
-    DevServerProcess _server;
-    AppServerProfile _profile;
-    std::unique_ptr<SignedIn> _player;
-    std::optional<PlayerTrackPayload> _track;
-};
-
 // One fresh process of `program`, measured; nothing when it did not play at both moments.
 std::optional<Sample> measure(const QString &program, const QStringList &arguments,
                               const QProcessEnvironment &environment,
                               const std::function<bool(QProcess &)> &playing) {
     QProcess child;
-    child.setProcessEnvironment(environment);
-    // ORVANTA_BENCH_LOGS=<folder> keeps each child's log there.
-    const QString logs = qEnvironmentVariable("ORVANTA_BENCH_LOGS");
-    static int launches = 0;
-    child.setStandardErrorFile(logs.isEmpty() ? QProcess::nullDevice()
-                                              : QDir(logs).filePath(QStringLiteral("child-%1.log").arg(++launches)));
-    child.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     QElapsedTimer clock;
     clock.start();
-    child.start(program, arguments);
-    if (!child.waitForStarted(10000)) {
+    if (!startChild(child, program, arguments, environment)) {
         return std::nullopt;
     }
     const qint64 pid = child.processId();
@@ -192,8 +75,7 @@ std::optional<Sample> measure(const QString &program, const QStringList &argumen
     return stillPlaying ? std::optional(sample) : std::nullopt;
 }
 
-template <typename T>
-T median(std::vector<T> values) {
+template <typename T> T median(std::vector<T> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
 }
@@ -216,13 +98,7 @@ int drive() {
         return 2;
     }
 
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    if (!display.name().isEmpty()) {
-        environment.insert(QStringLiteral("DISPLAY"), display.name());
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    } else if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    }
+    const QProcessEnvironment environment = display.environment();
     const QString appProgram = QStringLiteral(ORVANTA_APP_PATH);
     const auto appPlays = [&venue](QProcess &child) {
         return child.state() == QProcess::Running && venue.reportsPlaying();
@@ -239,10 +115,12 @@ int drive() {
         // Every run of the app starts with an empty track cache, as the floor starts with nothing.
         QDir(home.filePath(QStringLiteral("data"))).removeRecursively();
         const auto app = measure(appProgram, {}, environment, appPlays);
-        const auto floor = measure(QCoreApplication::applicationDirPath() + QStringLiteral("/player_footprint_floor"),
-                                   {track->url}, environment, floorPlays);
+        const auto floor =
+            measure(QCoreApplication::applicationDirPath() + QStringLiteral("/player_footprint_floor"),
+                    {track->url}, environment, floorPlays);
         if (!app || !floor) {
-            std::fprintf(stderr, "round %d: %s did not play through\n", round + 1, app ? "the floor" : "the app");
+            std::fprintf(stderr, "round %d: %s did not play through\n", round + 1,
+                         app ? "the floor" : "the app");
             return 2;
         }
         apps.push_back(*app);
@@ -265,8 +143,8 @@ int drive() {
     std::printf("player footprint: \"%s\" (%s) over %s, medians of %d alternating runs of each\n",
                 qPrintable(track->title), qPrintable(QUrl(track->url).fileName()),
                 display.name().isEmpty() ? "the offscreen platform" : "a private Xvfb display", kRepetitions);
-    const bool pssMet = reportRatio("player PSS at 20 s (KiB)", double(app.pssKb), double(floor.pssKb), "KiB",
-                                    kPssTarget);
+    const bool pssMet =
+        reportRatio("player PSS at 20 s (KiB)", double(app.pssKb), double(floor.pssKb), "KiB", kPssTarget);
     const bool cpuMet = reportRatio("player CPU time in 40 s", cpuOf(apps), cpuOf(floors), "s", kCpuTarget);
     printBreakdown("PSS", app.mappings, floor.mappings, app.pssKb - floor.pssKb);
     return pssMet && cpuMet ? 0 : 1;
