@@ -188,6 +188,7 @@ void PlaybackCoordinator::_serverOutOfReach() {
 
 void PlaybackCoordinator::_clearCurrentTrack() {
     ++_loadCount;
+    ++_wishCount;
     _localFilePath.reset();
     _currentTrack.reset();
     _currentTrackId.reset();
@@ -437,6 +438,7 @@ QCoro::Task<void> PlaybackCoordinator::_loadAndPlay(PlayerTrackPayload track) {
 
 QCoro::Task<void> PlaybackCoordinator::_switchToTrack(PlayerTrackPayload track, bool play,
                                                       bool pushToHistory) {
+    ++_wishCount;
     if (_currentTrack && _currentTrack->id == track.id) {
         co_return;
     }
@@ -574,9 +576,10 @@ QCoro::Task<void> PlaybackCoordinator::_fillCache() {
     _fillingCache = false;
 }
 
-// The prefetched track when the disk-random rule allows it, else the server's choice, else (the
-// server out of reach) a random complete track from the cache.
-QCoro::Task<std::optional<PlayerTrackPayload>> PlaybackCoordinator::_chooseNextTrack(bool mayRepeatCurrent) {
+// The prefetched track when the disk-random rule allows it, else the server's choice (when it may
+// be asked), else a random complete track from the cache.
+QCoro::Task<std::optional<PlayerTrackPayload>> PlaybackCoordinator::_chooseNextTrack(bool mayRepeatCurrent,
+                                                                                     bool mayAskServer) {
     QPointer guard(this);
     const std::optional<QSet<qint64>> allowed = _diskRandomAllowedTrackIds();
     const std::optional<PlayerTrackPayload> prefetched = std::exchange(_prefetchedNext, std::nullopt);
@@ -584,7 +587,11 @@ QCoro::Task<std::optional<PlayerTrackPayload>> PlaybackCoordinator::_chooseNextT
     if (candidate && allowed && !allowed->contains(candidate->id)) {
         candidate.reset();
     }
-    if (!candidate) {
+    // A prefetched track whose download still runs plays from its stream meanwhile.
+    if (candidate) {
+        co_return candidate;
+    }
+    if (mayAskServer) {
         enum class Answer { Given, Slow, None };
         Answer answer = Answer::Given;
         try {
@@ -617,27 +624,26 @@ QCoro::Task<std::optional<PlayerTrackPayload>> PlaybackCoordinator::_chooseNextT
         }
         if (answer == Answer::Given) {
             _serverAnswered();
-        } else {
-            if (answer == Answer::None) {
-                _serverOutOfReach();
-            }
-            QSet<qint64> excluded;
-            if (_currentTrackId) {
-                excluded.insert(*_currentTrackId);
-            }
-            candidate = co_await _randomCachedTrack(excluded);
-            if (!guard) {
-                co_return std::nullopt;
-            }
-            if (!candidate && mayRepeatCurrent && _currentTrackId) {
-                candidate = co_await _randomCachedTrack(QSet<qint64>());
-                if (!guard) {
-                    co_return std::nullopt;
-                }
-            }
+            co_return candidate;
+        }
+        if (answer == Answer::None) {
+            _serverOutOfReach();
         }
     }
-    // A prefetched track whose download still runs plays from its stream meanwhile.
+    QSet<qint64> excluded;
+    if (_currentTrackId) {
+        excluded.insert(*_currentTrackId);
+    }
+    candidate = co_await _randomCachedTrack(excluded);
+    if (!guard) {
+        co_return std::nullopt;
+    }
+    if (!candidate && mayRepeatCurrent && _currentTrackId) {
+        candidate = co_await _randomCachedTrack(QSet<qint64>());
+        if (!guard) {
+            co_return std::nullopt;
+        }
+    }
     co_return candidate;
 }
 
@@ -648,10 +654,10 @@ QCoro::Task<void> PlaybackCoordinator::skipToNext() {
     BusySection busy(this);
     try {
         const bool wasPlaying = _audioPlayer->playing();
-        const quint64 load = _loadCount;
-        const std::optional<PlayerTrackPayload> next = co_await _chooseNextTrack(false);
-        // A stop or another track that came meanwhile is the later wish.
-        if (guard && next && load == _loadCount) {
+        const quint64 wish = _wishCount;
+        const std::optional<PlayerTrackPayload> next = co_await _chooseNextTrack(false, true);
+        // A stop or another track asked for meanwhile is the later wish.
+        if (guard && next && wish == _wishCount) {
             co_await _switchToTrack(*next, wasPlaying, true);
         }
     } catch (const ApiException &error) {
@@ -695,10 +701,10 @@ QCoro::Task<void> PlaybackCoordinator::playTrackFromPlaylist(qint64 trackId) {
     }
     BusySection busy(this);
     if (!track) {
-        const quint64 load = _loadCount;
+        const quint64 wish = _wishCount;
         track = (co_await _repository->trackPlayback(trackId)).track;
-        if (!guard || load != _loadCount) {
-            co_return; // a stop or another track came meanwhile
+        if (!guard || wish != _wishCount) {
+            co_return; // a stop or another track was asked for meanwhile
         }
     }
     co_await _switchToTrack(*track, _audioPlayer->playing(), true);
@@ -842,8 +848,9 @@ void PlaybackCoordinator::_onTrackOver(TrackOver reason) {
         return; // not following track ends: before the first track is ready, or disposed
     }
     const PendingMoveOn over{reason, _loadCount};
-    if (_busyDepth > 0) {
-        _moveOnAfterBusy = over; // see _exitBusy
+    // A busy section changing the source replaces the track anyway; should it fail, see _exitBusy.
+    if (_busyDepth > 0 && _audioLock.isLocked()) {
+        _moveOnAfterBusy = over;
         return;
     }
     startDetached(_moveOnSerialized(over), lcOrvantaPlayer(), QStringLiteral("track end"));
@@ -864,15 +871,25 @@ QCoro::Task<void> PlaybackCoordinator::_moveOnSerialized(PendingMoveOn over) {
         AppDebug::logPlayer(QStringLiteral("⚠️ the audio failed · move on"));
     }
     const bool play = over.reason == TrackOver::Ended || _playIntended;
+    bool movedOn = true;
     try {
         // A track that ended was playing; after a failure the player stays paused if it was.
-        co_await _moveOn(play, over.reason == TrackOver::Failed);
+        movedOn = co_await _moveOn(play, over.reason == TrackOver::Failed);
     } catch (const std::exception &error) {
         // The server could not be asked and no cached track would play.
         AppDebug::logPlayer(
             QStringLiteral("⚠️ nothing to move on to · %1").arg(QString::fromUtf8(error.what())));
     }
     if (!guard) {
+        co_return;
+    }
+    if (!movedOn) {
+        AppDebug::logPlayer(QStringLiteral("⏭️ nothing at hand while busy · after the busy section"));
+        _moveOnAfterBusy = over;
+        if (_busyDepth == 0) { // the section ended meanwhile
+            startDetached(_moveOnSerialized(*std::exchange(_moveOnAfterBusy, std::nullopt)),
+                          lcOrvantaPlayer(), QStringLiteral("track end"));
+        }
         co_return;
     }
     // Music that should play and does not is tried again later, less often the longer it fails:
@@ -886,35 +903,40 @@ QCoro::Task<void> PlaybackCoordinator::_moveOnSerialized(PendingMoveOn over) {
     }
 }
 
-QCoro::Task<void> PlaybackCoordinator::_moveOn(bool play, bool cacheFirst) {
-    QPointer guard(this);
+void PlaybackCoordinator::_reportTrackOver() {
     AppDebug::logPlayer(QStringLiteral("⏭️ track ended · pick next…"));
     if (_currentTrackId) {
         startIgnoringFailure(_repository->heartbeat(QStringLiteral("finished"), *_currentTrackId));
+    }
+}
+
+QCoro::Task<bool> PlaybackCoordinator::_moveOn(bool play, bool cacheFirst) {
+    QPointer guard(this);
+    // A busy section waits, on the server mostly, and decides what plays once it completes; until
+    // then a track at hand plays, chosen without asking the server again (a second request would
+    // wait as long, and a playlist change in flight makes the old playlist's answer moot). The end
+    // is reported once a track is at hand: with none, it is handled after the section.
+    const bool bridging = _busyDepth > 0;
+    if (!bridging) {
+        _reportTrackOver();
     }
     const auto begin = [this, play](const PlayerTrackPayload &track) {
         return play ? _beginPlaying(track) : _prepareTrack(track);
     };
 
+    const quint64 load = _loadCount;
+    std::optional<PlayerTrackPayload> candidate;
+    QString how = QStringLiteral("auto-advance");
     if (cacheFirst && _currentTrackId) {
         const QSet<qint64> excluded{*_currentTrackId};
-        const std::optional<PlayerTrackPayload> cached = co_await _randomCachedTrack(excluded);
+        candidate = co_await _randomCachedTrack(excluded);
         if (!guard) {
-            co_return;
+            co_return true;
         }
-        if (cached) {
-            AppDebug::logPlayer(
-                QStringLiteral("⏭️ from the cache · #%1 · %2").arg(cached->id).arg(cached->title));
-            if (_currentTrack) {
-                _pushHistory(*_currentTrack);
-            }
-            BusySection busy(this);
-            co_await begin(*cached);
-            co_return;
-        }
+        how = QStringLiteral("from the cache");
     }
 
-    if (_resumeTarget) {
+    if (!candidate && _resumeTarget && !bridging) {
         // The end of a remotely chosen track: back to the playlist it interrupted. When the
         // server cannot be reached for that, the music goes on as after any other track.
         const qint64 target = *std::exchange(_resumeTarget, std::nullopt);
@@ -924,11 +946,11 @@ QCoro::Task<void> PlaybackCoordinator::_moveOn(bool play, bool cacheFirst) {
             BusySection busy(this);
             co_await _repository->selectPlaylist(playlistId);
             if (!guard) {
-                co_return;
+                co_return true;
             }
             co_await bootstrap();
             if (!guard) {
-                co_return;
+                co_return true;
             }
             next = co_await _repository->nextTrack();
         } catch (const ApiException &error) {
@@ -940,51 +962,63 @@ QCoro::Task<void> PlaybackCoordinator::_moveOn(bool play, bool cacheFirst) {
                     .arg(QString::fromUtf8(error.what())));
         }
         if (!guard) {
-            co_return;
+            co_return true;
         }
         if (next) {
             BusySection busy(this);
             co_await begin(next->track);
-            co_return;
+            co_return true;
         }
     }
 
-    // The ended track may play again when it is the only one there is.
-    const quint64 load = _loadCount;
-    std::optional<PlayerTrackPayload> candidate = co_await _chooseNextTrack(true);
-    if (!guard || load != _loadCount) {
-        co_return; // a stop or another track came meanwhile
-    }
-    // Its download had a whole track's time and still runs: the storage is slower than the
-    // music, and its stream would be too. A cached track plays instead; when the ended one is
-    // the only one cached, that one again rather than a long silence.
-    if (candidate && _currentTrackId && _diskCache.isDownloading(candidate->id)) {
-        const QSet<qint64> neitherOfThem{*_currentTrackId, candidate->id};
-        std::optional<PlayerTrackPayload> cached = co_await _randomCachedTrack(neitherOfThem);
-        if (guard && load == _loadCount && !cached) {
-            const QSet<qint64> notTheCandidate{candidate->id};
-            cached = co_await _randomCachedTrack(notTheCandidate);
-        }
+    if (!candidate) {
+        // The ended track may play again when it is the only one there is.
+        candidate = co_await _chooseNextTrack(true, !bridging);
         if (!guard || load != _loadCount) {
-            co_return;
+            co_return true; // a stop or another track came meanwhile
         }
-        if (cached) {
-            AppDebug::logPlayer(
-                QStringLiteral("⏭️ #%1 still downloads · from the cache meanwhile").arg(candidate->id));
-            candidate = cached;
+        how = QStringLiteral("auto-advance");
+        // Its download had a whole track's time and still runs: the storage is slower than the
+        // music, and its stream would be too. A cached track plays instead; when the ended one is
+        // the only one cached, that one again rather than a long silence.
+        if (candidate && _currentTrackId && _diskCache.isDownloading(candidate->id)) {
+            const QSet<qint64> neitherOfThem{*_currentTrackId, candidate->id};
+            std::optional<PlayerTrackPayload> cached = co_await _randomCachedTrack(neitherOfThem);
+            if (guard && load == _loadCount && !cached) {
+                const QSet<qint64> notTheCandidate{candidate->id};
+                cached = co_await _randomCachedTrack(notTheCandidate);
+            }
+            if (!guard || load != _loadCount) {
+                co_return true;
+            }
+            if (cached) {
+                AppDebug::logPlayer(QStringLiteral("⏭️ #%1 still downloads · from the cache meanwhile")
+                                        .arg(candidate->id));
+                candidate = cached;
+            }
         }
     }
     if (!candidate) {
+        if (bridging) {
+            co_return false;
+        }
         AppDebug::logPlayer(QStringLiteral("⏭️ no next track available"));
-        co_return;
+        co_return true;
+    }
+    if (load != _loadCount) {
+        co_return true;
+    }
+    if (bridging) {
+        _reportTrackOver();
     }
     AppDebug::logPlayer(
-        QStringLiteral("⏭️ auto-advance · #%1 · %2").arg(candidate->id).arg(candidate->title));
+        QStringLiteral("⏭️ %1 · #%2 · %3").arg(how).arg(candidate->id).arg(candidate->title));
     if (_currentTrack) {
         _pushHistory(*_currentTrack);
     }
     BusySection busy(this);
     co_await begin(*candidate);
+    co_return true;
 }
 
 // ---- disposal ----

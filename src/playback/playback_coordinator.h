@@ -48,7 +48,9 @@ struct PlaybackTimeouts {
 // and the music plays, the cache takes in the current playlist's tracks in the background.
 //
 // While any operation runs the coordinator is busy (busyDepth() > 0): the player screen absorbs
-// input, and a track that ends meanwhile is handled when the section ends, unless another track
+// input. A track that ends meanwhile gives way at once to a track at hand (the prefetched one, a
+// cached one) while the operation completes and then decides; with none at hand, or while the
+// operation changes the source, the end is handled when the section ends, unless another track
 // was loaded by then. Changes of the audio source are serialised by the audio lock, track ends by
 // the completion lock.
 class PlaybackCoordinator : public QObject {
@@ -174,15 +176,19 @@ private:
     QCoro::Task<void> _prefetchThenFillCache(std::optional<PlayerTrackPayload> next);
     QCoro::Task<void> _fillCache();
     // The track after the current one, or none. mayRepeatCurrent: when the server cannot be
-    // asked and the cache holds no other track, the current one may play again.
-    QCoro::Task<std::optional<PlayerTrackPayload>> _chooseNextTrack(bool mayRepeatCurrent);
-    // The current track can play no further: the next one follows, now or after the busy section.
+    // asked and the cache holds no other track, the current one may play again. Without
+    // mayAskServer only what is at hand: the prefetched track or a complete cached one.
+    QCoro::Task<std::optional<PlayerTrackPayload>> _chooseNextTrack(bool mayRepeatCurrent, bool mayAskServer);
+    // The current track can play no further: the next one follows at once, also while busy when
+    // one is at hand, else after the busy section.
     void _onTrackOver(TrackOver reason);
     void _watchForStall(const AudioPlayerState &state);
     void _onStalled();
     QCoro::Task<void> _moveOnSerialized(PendingMoveOn over);
-    // After a failure the network is suspect: a complete cached track comes first.
-    QCoro::Task<void> _moveOn(bool play, bool cacheFirst);
+    void _reportTrackOver();
+    // After a failure the network is suspect: a complete cached track comes first. False when a
+    // busy section runs and nothing is at hand.
+    QCoro::Task<bool> _moveOn(bool play, bool cacheFirst);
 
     // Audio sources.
     // Where the current API lets media come from.
@@ -223,7 +229,11 @@ private:
     int _busyDepth = 0;
     // Counts the tracks taken: a track end or an error of an earlier track is stale.
     quint64 _loadCount = 0;
-    // The current track ended or failed while a busy section ran.
+    // Counts the tracks asked for and the stops: a request that waited on the server gives way to
+    // a later one, not to a track that only played meanwhile.
+    quint64 _wishCount = 0;
+    // The current track ended or failed while a busy section ran that changed the source, or
+    // with no track at hand.
     std::optional<PendingMoveOn> _moveOnAfterBusy;
     // Music should be playing: set by playing, cleared by a pause, a stop and a paused load.
     bool _playIntended = false;

@@ -112,10 +112,10 @@ QCoro::Task<void> PlaybackCoordinator::_playRemoteTrack(qint64 trackId, qint64 r
         co_return;
     }
     BusySection busy(this);
-    const quint64 load = _loadCount;
+    const quint64 wish = _wishCount;
     const NextTrackResponse response = co_await _repository->trackPlayback(trackId);
-    if (!guard || load != _loadCount) {
-        co_return; // a stop or another track came meanwhile
+    if (!guard || wish != _wishCount) {
+        co_return; // a stop or another track was asked for meanwhile
     }
     co_await _switchToTrack(response.track, true, true);
 }

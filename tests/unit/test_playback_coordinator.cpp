@@ -470,13 +470,13 @@ private slots:
     }
 
     // Fixed: a track that ended while a playlist change waited on an unreachable server was never
-    // handled; when the change failed, nothing played next.
+    // handled; when the change failed, nothing played next. With no track at hand (none
+    // prefetched, none cached) it is handled once the change has failed.
     void aTrackEndDuringAFailedBusySectionIsHandledAfterIt() {
-        _repository->nextTracks = {remoteTrack(1)};
-        _repository->nextAfterStart = [](qint64 started) { return remoteTrack(started + 1); };
+        _repository->nextTracks = {remoteTrack(1), remoteTrack(2)};
         bootAndPrepare();
         startPlaying();
-        QTRY_VERIFY(_coordinator->prefetchedNext());
+        QVERIFY(!_coordinator->prefetchedNext());
         _repository->held.insert(QStringLiteral("selectPlaylist"));
         _repository->failures.emplace("selectPlaylist", FakePlayerRepository::connectionError());
 
@@ -486,6 +486,8 @@ private slots:
         _player->finishTrack();
         QTest::qWait(20);
         QCOMPARE(_coordinator->currentTrackId(), 1);
+        QCOMPARE(_repository->countOf(QStringLiteral("nextTrack")), 1);
+        QCOMPARE(_repository->countOf(QStringLiteral("heartbeat:finished")), 0);
         _repository->held.clear();
         _repository->release(QStringLiteral("selectPlaylist"));
         QVERIFY_THROWS_EXCEPTION(ApiException, runTask(std::move(change)));
@@ -493,6 +495,86 @@ private slots:
         QTRY_COMPARE(_coordinator->currentTrackId(), 2);
         QTRY_VERIFY(_player->playing());
         QCOMPARE(_coordinator->busyDepth(), 0);
+        QCOMPARE(_repository->countOf(QStringLiteral("heartbeat:finished:1")), 1);
+        QCOMPARE(historyIds(), QList<qint64>{1});
+    }
+
+    // Fixed: a track that ended while a playlist change or a remote track waited on the server
+    // left silence until the request ended (as long as the API's time-out).
+    void aTrackEndDuringAStalledRequestPlaysOnAtOnce_data() {
+        QTest::addColumn<QByteArray>("command");
+        QTest::addColumn<QString>("stalled");
+        QTest::addColumn<bool>("requestFails");
+        // No next track named at the start: only a complete cached track is at hand.
+        QTest::addColumn<bool>("onlyCached");
+        QTest::addColumn<qint64>("atOnce");
+        QTest::addColumn<qint64>("after");
+        QTest::addColumn<bool>("playingAfter");
+        QTest::newRow("a playlist change that fails, the prefetched next")
+            << QByteArray(R"({"id": 7, "type": "set_playlist", "payload": {"playlist_id": 9}})")
+            << "selectPlaylist" << true << false << qint64(2) << qint64(2) << true;
+        QTest::newRow("a playlist change that succeeds, the prefetched next")
+            << QByteArray(R"({"id": 7, "type": "set_playlist", "payload": {"playlist_id": 9}})")
+            << "selectPlaylist" << false << false << qint64(2) << qint64(20) << false;
+        QTest::newRow("a playlist change that fails, a cached track")
+            << QByteArray(R"({"id": 7, "type": "set_playlist", "payload": {"playlist_id": 9}})")
+            << "selectPlaylist" << true << true << qint64(5) << qint64(5) << true;
+        QTest::newRow("a remote track that succeeds, the prefetched next")
+            << QByteArray(R"({"id": 7, "type": "play_track", "payload": {"track_id": 20}})")
+            << "trackPlayback" << false << false << qint64(2) << qint64(20) << true;
+    }
+
+    void aTrackEndDuringAStalledRequestPlaysOnAtOnce() {
+        QFETCH(QByteArray, command);
+        QFETCH(QString, stalled);
+        QFETCH(bool, requestFails);
+        QFETCH(bool, onlyCached);
+        QFETCH(qint64, atOnce);
+        QFETCH(qint64, after);
+        QFETCH(bool, playingAfter);
+        _repository->nextTracks = {remoteTrack(1), remoteTrack(20)};
+        _repository->tracksById.insert(20, remoteTrack(20));
+        if (!onlyCached) {
+            _repository->nextAfterStart = [](qint64 started) { return remoteTrack(started + 1); };
+        }
+        bootAndPrepare();
+        startPlaying();
+        QCOMPARE(_coordinator->prefetchedNext().has_value(), !onlyCached);
+        if (onlyCached) {
+            cacheTrack(remoteTrack(5));
+        }
+        _repository->held.insert(stalled);
+        if (requestFails) {
+            _repository->failures.emplace(stalled, FakePlayerRepository::connectionError());
+        }
+        const int askedForNext = _repository->countOf(QStringLiteral("nextTrack"));
+
+        QCoro::Task<QList<qint64>> applying =
+            _coordinator->applyRemoteCommands(commands("[" + command + "]"));
+        QTRY_VERIFY(_repository->countOf(stalled) > 0);
+        QVERIFY(_coordinator->busyDepth() > 0);
+        _player->finishTrack();
+
+        QTRY_COMPARE(_coordinator->currentTrackId().value_or(0), atOnce);
+        QTRY_VERIFY(_player->playing());
+        QTRY_VERIFY(_repository->calls.contains(QStringLiteral("playStarted:%1").arg(atOnce)));
+        QCOMPARE(_repository->countOf(QStringLiteral("heartbeat:finished:1")), 1);
+        QCOMPARE(historyIds(), QList<qint64>{1});
+        QCOMPARE(_player->lastTag(), QStringLiteral("track-%1").arg(atOnce));
+        // Nothing more asked of the server, which keeps the request waiting.
+        QCOMPARE(_repository->countOf(QStringLiteral("nextTrack")), askedForNext);
+        QVERIFY(_coordinator->busyDepth() > 0);
+
+        _repository->held.clear();
+        _repository->release(stalled);
+        const QList<qint64> applied = runTask(std::move(applying));
+        QCOMPARE(applied, requestFails ? QList<qint64>() : QList<qint64>{7});
+        QTRY_COMPARE(_coordinator->currentTrackId().value_or(0), after);
+        QTRY_COMPARE(_player->playing(), playingAfter);
+        QCOMPARE(_coordinator->busyDepth(), 0);
+        QTest::qWait(50);
+        QCOMPARE(_coordinator->currentTrackId().value_or(0), after);
+        QCOMPARE(_repository->countOf(QStringLiteral("heartbeat:finished:1")), 1);
     }
 
     void aBatchOfCommandsReturnsTheAppliedIds() {
