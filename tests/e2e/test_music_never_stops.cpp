@@ -32,6 +32,11 @@ constexpr qint64 kCutAudioBytes = 30000;
 // What a venue tolerates.
 const qint64 kMaxFirstSoundMs = timingBound(5000);
 
+// How long the service holds a playlist change before it drops the connection, and how long
+// before the end of a track it arrives: the current track ends halfway through the wait.
+constexpr int kStalledChangeMs = 8000;
+constexpr int kChangeBeforeTheEndMs = 4000;
+
 struct Measurement {
     std::optional<qint64> firstSoundMs;
     SinkSampler::Silence silence;
@@ -64,6 +69,8 @@ class TestMusicNeverStops : public QObject {
             {"service killed mid-track", &TestMusicNeverStops::serviceKilledMidTrack, Bound::Silence},
             {"stream cut mid-track", &TestMusicNeverStops::streamCutMidTrack, Bound::Silence},
             {"slow storage at a track end", &TestMusicNeverStops::slowStorageAtATrackEnd, Bound::Silence},
+            {"a stalled playlist change across a track end",
+             &TestMusicNeverStops::stalledPlaylistChangeAcrossATrackEnd, Bound::Silence},
         };
     }
 
@@ -158,6 +165,46 @@ class TestMusicNeverStops : public QObject {
         QTest::qWait((2 * kTrackSeconds + 3) * 1000);
         m = silenceFrom(from, m);
         _venue.admin(QStringLiteral("/admin/audio/throttle"), QJsonObject{{"bytes_per_second", 0}});
+        return m;
+    }
+
+    // The controller switches the venue to a playlist. The service holds the request; the current
+    // track ends meanwhile; the playlist is deleted, and the request, let go, fails.
+    Measurement stalledPlaylistChangeAcrossATrackEnd() {
+        Measurement m;
+        if (!_venue.launchPlaying(m.problems) || !_venue.nextTrackDownloaded(m.problems)) {
+            return m;
+        }
+        PlaylistForm form;
+        form.name = QStringLiteral("Deleted soon");
+        const std::optional<qint64> playlist =
+            runTask(_venue.controller->repository.controllerCreatePlaylist(form)).id;
+        if (!playlist) {
+            m.problems << QStringLiteral("the service created no playlist");
+            return m;
+        }
+        // The first track plays from its start since the first sound.
+        const qint64 trackEnd = *_sink.firstSoundAfter(_app.startedAtMs()) + kTrackSeconds * 1000;
+        QTest::qWait(int(std::max<qint64>(0, trackEnd - kChangeBeforeTheEndMs - steadyNowMs())));
+        const qint64 from = steadyNowMs();
+        if (!_venue.admin(QStringLiteral("/admin/faults/stall"),
+                          QJsonObject{{"path", "/api/app/playlist"}, {"count", 1}}) ||
+            !_venue.post(QStringLiteral("set_playlist"), QJsonObject{{"playlist_id", *playlist}})) {
+            m.problems << QStringLiteral("the playlist change could not be sent");
+            return m;
+        }
+        if (!waitUntil([this] { return _venue.serverStatus().value("stalled_requests").toInt() > 0; },
+                       3000)) {
+            m.problems << QStringLiteral("the playlist change did not reach the service within 3 s");
+        }
+        runTask(_venue.controller->repository.controllerDeletePlaylist(*playlist));
+        QTest::qWait(kStalledChangeMs);
+        _venue.admin(QStringLiteral("/admin/faults/clear"));
+        QTest::qWait(3000);
+        m = silenceFrom(from, m);
+        if (!_app.log().contains(QStringLiteral("remote command \"set_playlist\" failed"))) {
+            m.problems << QStringLiteral("the playlist change did not fail");
+        }
         return m;
     }
 
