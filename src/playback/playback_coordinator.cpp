@@ -77,6 +77,8 @@ PlaybackCoordinator::PlaybackCoordinator(PlayerRepository *repository, AudioPlay
             }
         });
     connect(_audioPlayer, &AudioPlayer::positionChanged, this, &PlaybackCoordinator::positionChanged);
+    connect(_audioPlayer, &AudioPlayer::queuedSourceStarted, this,
+            &PlaybackCoordinator::_onQueuedSourceStarted);
     connect(_audioPlayer, &AudioPlayer::playerStateChanged, this, [this](const AudioPlayerState &state) {
         _watchForStall(state);
         if (state.playing != _lastPlaying) {
@@ -196,6 +198,7 @@ void PlaybackCoordinator::_clearCurrentTrack() {
     _embeddedCover.reset();
     _coverUrl.reset();
     _started = false;
+    _planNext();
 }
 
 // ---- sync getters ----
@@ -352,6 +355,7 @@ void PlaybackCoordinator::_takeTrack(const PlayerTrackPayload &track) {
     }
     _currentTrack = track;
     _started = false;
+    _planNext();
     _notify();
 }
 
@@ -428,6 +432,11 @@ QCoro::Task<void> PlaybackCoordinator::_loadAndPlay(PlayerTrackPayload track) {
     if (!guard) {
         co_return;
     }
+    _trackStarted(track);
+}
+
+// The track plays from its start now: its source was loaded for it, or joined the one before.
+void PlaybackCoordinator::_trackStarted(const PlayerTrackPayload &track) {
     _setPlayIntended(true);
     _started = true;
     _notify();
@@ -448,7 +457,7 @@ QCoro::Task<void> PlaybackCoordinator::_switchToTrack(PlayerTrackPayload track, 
     if (pushToHistory && _currentTrack) {
         _pushHistory(*_currentTrack);
     }
-    _prefetchedNext.reset();
+    _setPrefetchedNext(std::nullopt);
     if (play) {
         co_await _beginPlaying(std::move(track));
     } else {
@@ -491,6 +500,8 @@ QCoro::Task<void> PlaybackCoordinator::_requestPrefetchAfterStart(PlayerTrackPay
             co_return;
         }
     }
+    // Queued once its download has settled (_prefetchThenFillCache): nothing was queued for this
+    // track yet.
     _prefetchedNext = next;
     if (!next) {
         AppDebug::logPlayer(QStringLiteral("prefetch · no next track (API empty / offline pool empty)"));
@@ -514,6 +525,7 @@ QCoro::Task<void> PlaybackCoordinator::_prefetchThenFillCache(std::optional<Play
         }
     }
     if (guard) {
+        _planNext(); // the file, once complete, follows instead of the stream
         co_await _fillCache();
     }
 }
@@ -572,6 +584,7 @@ QCoro::Task<void> PlaybackCoordinator::_fillCache() {
         if (!guard) {
             co_return;
         }
+        _planNext();
     }
     _fillingCache = false;
 }
@@ -582,7 +595,8 @@ QCoro::Task<std::optional<PlayerTrackPayload>> PlaybackCoordinator::_chooseNextT
                                                                                      bool mayAskServer) {
     QPointer guard(this);
     const std::optional<QSet<qint64>> allowed = _diskRandomAllowedTrackIds();
-    const std::optional<PlayerTrackPayload> prefetched = std::exchange(_prefetchedNext, std::nullopt);
+    const std::optional<PlayerTrackPayload> prefetched = _prefetchedNext;
+    _setPrefetchedNext(std::nullopt);
     std::optional<PlayerTrackPayload> candidate = prefetched;
     if (candidate && allowed && !allowed->contains(candidate->id)) {
         candidate.reset();
@@ -726,7 +740,7 @@ QCoro::Task<void> PlaybackCoordinator::changePlaylist(std::optional<qint64> play
             co_return;
         }
         _cancelTrackEndSubscription();
-        _prefetchedNext.reset();
+        _setPrefetchedNext(std::nullopt);
         _history.clear();
         _resumeTarget.reset();
         co_await _mainStopForSourceChange();
@@ -808,6 +822,7 @@ QCoro::Task<void> PlaybackCoordinator::setAppVolume(double volume) {
 void PlaybackCoordinator::_setPlayIntended(bool playing) {
     if (std::exchange(_playIntended, playing) != playing) {
         PlayerPlayingStore::write(playing);
+        _planNext();
     }
 }
 
@@ -908,6 +923,32 @@ void PlaybackCoordinator::_reportTrackOver() {
     if (_currentTrackId) {
         startIgnoringFailure(_repository->heartbeat(QStringLiteral("finished"), *_currentTrackId));
     }
+}
+
+void PlaybackCoordinator::_followWith(const PlayerTrackPayload &next, const QString &how) {
+    AppDebug::logPlayer(QStringLiteral("⏭️ %1 · #%2 · %3").arg(how).arg(next.id).arg(next.title));
+    if (_currentTrack) {
+        _pushHistory(*_currentTrack);
+    }
+}
+
+// The player went on to the queued source by itself: the books of a natural end, without a load.
+void PlaybackCoordinator::_onQueuedSourceStarted(const QString &tag) {
+    if (!_queued || _queued->source.tag != tag || !_completionSubscription) {
+        AppDebug::logPlayer(
+            QStringLiteral("queued source started · %1 · not the one queued · ignored").arg(tag));
+        return;
+    }
+    const QueuedNext joined = *std::exchange(_queued, std::nullopt);
+    _setPrefetchedNext(std::nullopt);
+    _reportTrackOver();
+    _followWith(joined.track, QStringLiteral("auto-advance"));
+    AppDebug::logPlayer(QStringLiteral("source joined · #%1 · %2")
+                            .arg(joined.track.id)
+                            .arg(joined.localFile ? QStringLiteral("📁 file") : QStringLiteral("🌐 stream")));
+    _takeTrack(joined.track);
+    _localFilePath = joined.localFile;
+    _trackStarted(joined.track);
 }
 
 QCoro::Task<bool> PlaybackCoordinator::_moveOn(bool play, bool cacheFirst) {
@@ -1011,11 +1052,7 @@ QCoro::Task<bool> PlaybackCoordinator::_moveOn(bool play, bool cacheFirst) {
     if (bridging) {
         _reportTrackOver();
     }
-    AppDebug::logPlayer(
-        QStringLiteral("⏭️ %1 · #%2 · %3").arg(how).arg(candidate->id).arg(candidate->title));
-    if (_currentTrack) {
-        _pushHistory(*_currentTrack);
-    }
+    _followWith(*candidate, how);
     BusySection busy(this);
     co_await begin(*candidate);
     co_return true;

@@ -130,6 +130,13 @@ private:
         TrackOver reason;
         quint64 load;
     };
+    // The source handed to the player to follow the current one without a gap.
+    struct QueuedNext {
+        PlayerTrackPayload track;
+        AudioSource source;
+        // Set when the source is the track's cached file.
+        std::optional<QString> localFile;
+    };
 
     // A busy section: holds the coordinator busy for its lifetime, also when it ends by an
     // exception.
@@ -186,6 +193,10 @@ private:
     void _onStalled();
     QCoro::Task<void> _moveOnSerialized(PendingMoveOn over);
     void _reportTrackOver();
+    // The books of one track following another: the log line and the history.
+    void _followWith(const PlayerTrackPayload &next, const QString &how);
+    void _trackStarted(const PlayerTrackPayload &track);
+    void _onQueuedSourceStarted(const QString &tag);
     // After a failure the network is suspect: a complete cached track comes first. False when a
     // busy section runs and nothing is at hand.
     QCoro::Task<bool> _moveOn(bool play, bool cacheFirst);
@@ -197,6 +208,13 @@ private:
     QCoro::Task<void> _applyAudioSource(PlayerTrackPayload track);
     QCoro::Task<void> _awaitDecoderReadyAfterSourceSet(PlayerTrackPayload track);
     QCoro::Task<void> _mainStopForSourceChange();
+    // The source queued in the player is planned anew on every change of what follows the current
+    // track: the prefetched track dropped or taken, its download settled, the play intention, the
+    // current track, the return to a playlist.
+    void _setPrefetchedNext(std::optional<PlayerTrackPayload> next);
+    void _planNext();
+    std::optional<PlayerTrackPayload> _gaplessNext() const;
+    QCoro::Task<void> _handNextToPlayer(quint64 plan);
     void _loadEmbeddedCover();
     void _readEmbeddedCoverFromFile(const QString &file);
 
@@ -224,6 +242,9 @@ private:
     std::optional<QString> _localFilePath;
     bool _started = false;
     std::optional<PlayerTrackPayload> _prefetchedNext;
+    // What the player was last handed to follow the current source; none once it was withdrawn.
+    std::optional<QueuedNext> _queued;
+    quint64 _planCount = 0;
     std::optional<qint64> _resumeTarget;
     QList<PlayerTrackPayload> _history;
     int _busyDepth = 0;

@@ -104,6 +104,7 @@ QCoro::Task<void> PlaybackCoordinator::_applyRemoteCommand(QString type, QJsonOb
 QCoro::Task<void> PlaybackCoordinator::_playRemoteTrack(qint64 trackId, qint64 resumePlaylistId) {
     QPointer guard(this);
     _resumeTarget = resumePlaylistId;
+    _planNext(); // what follows this track is the return to the playlist
     if (_currentTrack && _currentTrack->id == trackId) {
         co_await _audioPlayer->seek(std::chrono::milliseconds(0));
         if (guard) {

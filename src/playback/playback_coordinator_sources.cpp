@@ -185,3 +185,66 @@ void PlaybackCoordinator::_readEmbeddedCoverFromFile(const QString &file) {
         _notify();
     }
 }
+
+// ---- the source that follows without a gap ----
+
+void PlaybackCoordinator::_setPrefetchedNext(std::optional<PlayerTrackPayload> next) {
+    _prefetchedNext = std::move(next);
+    _planNext();
+}
+
+// What a natural end of the current track would play, once that is settled: the prefetched track
+// while the current one plays on, unless the end returns to a playlist, or the track's download
+// still runs (the end then decides between its stream and a cached track).
+std::optional<PlayerTrackPayload> PlaybackCoordinator::_gaplessNext() const {
+    if (!_currentTrack || !_started || !_playIntended || _resumeTarget || !_prefetchedNext || _disposed) {
+        return std::nullopt;
+    }
+    const std::optional<QSet<qint64>> allowed = _diskRandomAllowedTrackIds();
+    if ((allowed && !allowed->contains(_prefetchedNext->id)) ||
+        _diskCache.isDownloading(_prefetchedNext->id)) {
+        return std::nullopt;
+    }
+    return _prefetchedNext;
+}
+
+void PlaybackCoordinator::_planNext() {
+    startDetached(_handNextToPlayer(++_planCount), lcOrvantaPlayer(), QStringLiteral("queue next"));
+}
+
+// Hands the player what follows now, or withdraws what no longer does. Plans run in the order they
+// were made: one that a later plan overtook while it looked for the file gives way to it.
+QCoro::Task<void> PlaybackCoordinator::_handNextToPlayer(quint64 plan) {
+    QPointer guard(this);
+    const std::optional<PlayerTrackPayload> next = _gaplessNext();
+    std::optional<QueuedNext> wanted;
+    if (next) {
+        const MediaUrlPolicy policy = _mediaUrlPolicy();
+        const std::optional<QString> path = co_await _diskCache.audioPathIfReady(next->id);
+        if (!guard || plan != _planCount) {
+            co_return;
+        }
+        try {
+            wanted = QueuedNext{*next, mainSource(*next, path, policy), path};
+        } catch (const std::exception &error) {
+            // Its address is refused: nothing follows by itself, and the end finds another track.
+            AppDebug::logPlayer(QStringLiteral("queue next · #%1 · %2").arg(next->id).arg(error.what()));
+        }
+    }
+    const auto sourceOf = [](const std::optional<QueuedNext> &queued) {
+        return queued ? std::optional(queued->source.uri) : std::nullopt;
+    };
+    if (sourceOf(wanted) == sourceOf(_queued)) {
+        co_return;
+    }
+    _queued = wanted;
+    std::optional<AudioSource> source;
+    if (wanted) {
+        source = wanted->source;
+        AppDebug::logPlayer(
+            QStringLiteral("queue next · #%1 · %2")
+                .arg(wanted->track.id)
+                .arg(wanted->localFile ? QStringLiteral("📁 file") : QStringLiteral("🌐 stream")));
+    }
+    co_await _audioPlayer->queueNext(source);
+}

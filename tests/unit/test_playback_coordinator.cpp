@@ -577,6 +577,198 @@ private slots:
         QCOMPARE(_repository->countOf(QStringLiteral("heartbeat:finished:1")), 1);
     }
 
+    // The player went on to the queued source by itself, or the track ended and the coordinator
+    // loaded the next one: the same reports, history and state either way, only no load.
+    void aJoinedSourceKeepsTheBooksOfANaturalEnd_data() {
+        QTest::addColumn<bool>("join");
+        QTest::newRow("the track ends") << false;
+        QTest::newRow("the queued source starts") << true;
+    }
+
+    void aJoinedSourceKeepsTheBooksOfANaturalEnd() {
+        QFETCH(bool, join);
+        _repository->nextTracks = {remoteTrack(1)};
+        _repository->nextAfterStart = [](qint64 started) { return remoteTrack(started + 1); };
+        runTask(_coordinator->bootstrap());
+        const QString file = cacheTrack(remoteTrack(2));
+        runTask(_coordinator->prepareQueue());
+        startPlaying();
+        QTRY_COMPARE(_player->queued().value_or(AudioSource()).tag, QStringLiteral("track-2"));
+        QCOMPARE(_player->queued()->uri, QUrl::fromLocalFile(file));
+        const qsizetype loads = _player->loads.size();
+        const qsizetype calls = _repository->calls.size();
+        const int snapshots = _venueSnapshots;
+
+        if (join) {
+            QVERIFY(_player->startQueued());
+        } else {
+            _player->finishTrack();
+        }
+
+        QTRY_COMPARE(_coordinator->currentTrackId().value_or(0), 2);
+        QTRY_VERIFY(_repository->calls.contains(QStringLiteral("playStarted:2")));
+        // The track after it follows next, from its stream: its download refuses at once.
+        QTRY_COMPARE(_player->queued().value_or(AudioSource()).uri, QUrl(unreachableUrl(3)));
+        QCOMPARE(_repository->calls.mid(calls), (QStringList{"heartbeat:finished:1", "playStarted:2"}));
+        QCOMPARE(historyIds(), QList<qint64>{1});
+        QVERIFY(_player->playing());
+        QVERIFY(_coordinator->started());
+        QCOMPARE(_coordinator->displayTitle(), QStringLiteral("Track 2"));
+        QCOMPARE(_coordinator->localFilePath().value_or(QString()), file);
+        QCOMPARE(_coordinator->prefetchedNext().value_or(PlayerTrackPayload()).id, 3);
+        QCOMPARE(cacheOrder().value(0), 2);
+        QVERIFY(_venueSnapshots > snapshots);
+        QCOMPARE(_log->matching(QStringLiteral("🎵 ⏭️ auto-advance · #2 · Track 2")).size(), 1);
+        QCOMPARE(_player->loads.size() - loads, join ? 0 : 1);
+        QCOMPARE(_coordinator->busyDepth(), 0);
+
+        // And on: the stream of track 3 follows the file of track 2.
+        if (join) {
+            QVERIFY(_player->startQueued());
+        } else {
+            _player->finishTrack();
+        }
+        QTRY_COMPARE(_coordinator->currentTrackId().value_or(0), 3);
+        QTRY_VERIFY(_repository->calls.contains(QStringLiteral("playStarted:3")));
+        QVERIFY(!_coordinator->localFilePath());
+        QCOMPARE(historyIds(), (QList<qint64>{1, 2}));
+        QCOMPARE(_repository->countOf(QStringLiteral("heartbeat:finished:2")), 1);
+    }
+
+    // Whatever makes the queued source wrong withdraws it; its start, reported late, is ignored.
+    void theQueuedSourceIsWithdrawnWhenItNoLongerFollows_data() {
+        QTest::addColumn<QByteArray>("command");
+        QTest::addColumn<qint64>("current");
+        QTest::newRow("a skip") << QByteArray(R"({"type": "skip_next"})") << qint64(2);
+        QTest::newRow("a playlist change") << QByteArray(R"({"type": "set_playlist"})") << qint64(10);
+        // What follows a remote track is the return to the playlist: nothing is queued.
+        QTest::newRow("a remote track")
+            << QByteArray(R"({"type": "play_track", "payload": {"track_id": 77}})") << qint64(77);
+        QTest::newRow("a pause") << QByteArray(R"({"type": "pause"})") << qint64(1);
+        QTest::newRow("a stop") << QByteArray(R"({"type": "stop"})") << qint64(0);
+    }
+
+    void theQueuedSourceIsWithdrawnWhenItNoLongerFollows() {
+        QFETCH(QByteArray, command);
+        QFETCH(qint64, current);
+        _repository->nextTracks = {remoteTrack(1), remoteTrack(10)};
+        _repository->tracksById.insert(77, remoteTrack(77));
+        _repository->nextAfterStart = [](qint64 started) {
+            return started == 77 ? remoteTrack(78) : remoteTrack(started + 1);
+        };
+        bootAndPrepare();
+        startPlaying();
+        QTRY_COMPARE(_player->queued().value_or(AudioSource()).tag, QStringLiteral("track-2"));
+        const qsizetype queuedAt = _player->queueCalls.size();
+
+        runTask(_coordinator->applyRemoteCommands(commands("[" + command + "]")));
+        QTRY_COMPARE(_coordinator->currentTrackId().value_or(0), current);
+        QTest::qWait(50);
+        QVERIFY(_player->queueCalls.mid(queuedAt).contains(std::nullopt));
+        QVERIFY(_player->queued().value_or(AudioSource()).tag != QStringLiteral("track-2"));
+        if (current == 77) {
+            QVERIFY(!_player->queued());
+        }
+        const QList<qint64> history = historyIds();
+        const QStringList calls = _repository->calls;
+        emit _player->queuedSourceStarted(QStringLiteral("track-2"));
+        QCOMPARE(_coordinator->currentTrackId().value_or(0), current);
+        QCOMPARE(historyIds(), history);
+        QTest::qWait(20);
+        QCOMPARE(_repository->calls, calls);
+    }
+
+    void aResumeHandsTheNextSourceOverAgain() {
+        _repository->nextTracks = {remoteTrack(1)};
+        _repository->nextAfterStart = [](qint64 started) { return remoteTrack(started + 1); };
+        bootAndPrepare();
+        startPlaying();
+        QTRY_VERIFY(_player->queued());
+        runTask(_coordinator->pause());
+        QTRY_VERIFY(!_player->queued());
+        runTask(_coordinator->userPressedPlayOrResume());
+        QTRY_COMPARE(_player->queued().value_or(AudioSource()).tag, QStringLiteral("track-2"));
+    }
+
+    void aTagThatWasNotQueuedLastIsIgnored() {
+        _repository->nextTracks = {remoteTrack(1)};
+        _repository->nextAfterStart = [](qint64 started) { return remoteTrack(started + 1); };
+        bootAndPrepare();
+        startPlaying();
+        QTRY_VERIFY(_player->queued());
+        emit _player->queuedSourceStarted(QStringLiteral("track-9"));
+        QTest::qWait(20);
+        QCOMPARE(_coordinator->currentTrackId(), 1);
+        QVERIFY(_coordinator->history().isEmpty());
+        QCOMPARE(_repository->countOf(QStringLiteral("heartbeat:finished")), 0);
+        QVERIFY(
+            _log->contains(QStringLiteral("queued source started · track-9 · not the one queued · ignored")));
+        // The one queued still joins.
+        QVERIFY(_player->startQueued());
+        QTRY_COMPARE(_coordinator->currentTrackId(), 2);
+    }
+
+    // What follows is queued once it is settled: the file once complete, the stream when no
+    // download runs (while one runs, the end decides, see theNextTrackNeverWaitsForItsDownload).
+    void theNextSourceFollowsWhatTheCacheHolds_data() {
+        QTest::addColumn<bool>("nextKnown");
+        // Answers to the storage's requests for the next track's audio, in order.
+        QTest::addColumn<QList<int>>("storageAnswers");
+        QTest::addColumn<QStringList>("queued"); // "stream", "file"
+        QTest::newRow("no next track known") << false << QList<int>{} << QStringList{};
+        QTest::newRow("its download fails: the stream")
+            << true << QList<int>{503, 503} << QStringList{"stream"};
+        QTest::newRow("its download completes: the file") << true << QList<int>{200} << QStringList{"file"};
+        QTest::newRow("its download fails, the cache fill gets it: the stream, then the file")
+            << true << QList<int>{503, 200} << QStringList{"stream", "file"};
+    }
+
+    void theNextSourceFollowsWhatTheCacheHolds() {
+        QFETCH(bool, nextKnown);
+        QFETCH(QList<int>, storageAnswers);
+        QFETCH(QStringList, queued);
+        LoopbackHttpServer storage;
+        int asked = 0;
+        storage.on("GET", QStringLiteral("/audio/2.mp3"), [&](const LoopbackHttpServer::Request &) {
+            LoopbackHttpServer::Reply reply;
+            reply.status = storageAnswers.value(asked++, 404);
+            reply.body = reply.status == 200 ? QByteArray(70000, 'a') : QByteArray("{}");
+            reply.contentType = reply.status == 200 ? "audio/mpeg" : "application/json";
+            reply.delayMs = 300;
+            return reply;
+        });
+        useApiAt(storage.origin());
+        const PlayerTrackPayload next = track(2, storage.origin() + QStringLiteral("/audio/2.mp3"));
+        _repository->initResponse = initWithPlaylist({1, 2});
+        _repository->tracksById.insert(2, next);
+        _repository->nextTracks = {remoteTrack(1)};
+        if (nextKnown) {
+            _repository->nextAfterStart = [next](qint64) { return next; };
+        }
+        bootAndPrepare();
+        startPlaying();
+        if (nextKnown) {
+            QTRY_COMPARE(asked, 1);
+            // While its download runs, nothing.
+            QVERIFY(_coordinator->diskCache().isDownloading(2));
+            QVERIFY(_player->queueCalls.isEmpty());
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(asked, int(storageAnswers.size()), 5000);
+        QTRY_VERIFY(!_coordinator->diskCache().isDownloading(2));
+        QTest::qWait(100);
+
+        QStringList kinds;
+        for (const std::optional<AudioSource> &source : std::as_const(_player->queueCalls)) {
+            QVERIFY(source);
+            QCOMPARE(source->tag, QStringLiteral("track-2"));
+            kinds << (source->uri.isLocalFile() ? QStringLiteral("file") : QStringLiteral("stream"));
+        }
+        QCOMPARE(kinds, queued);
+        if (!queued.isEmpty() && queued.last() == QStringLiteral("stream")) {
+            QCOMPARE(_player->queued()->uri, QUrl(next.url));
+        }
+    }
+
     void aBatchOfCommandsReturnsTheAppliedIds() {
         _repository->nextTracks = {remoteTrack(1)};
         bootAndPrepare();

@@ -19,6 +19,7 @@ signals:
 
 QCoro::Task<void> FakeAudioPlayer::setAudioSource(AudioSource source) {
     interruptLoad();
+    _queued.reset();
     loads.append(source);
     _position = 0ms;
     setState({false, ProcessingState::Loading});
@@ -45,6 +46,12 @@ QCoro::Task<void> FakeAudioPlayer::setAudioSource(AudioSource source) {
     }
 }
 
+QCoro::Task<void> FakeAudioPlayer::queueNext(std::optional<AudioSource> source) {
+    queueCalls.append(source);
+    _queued = std::move(source);
+    co_return;
+}
+
 QCoro::Task<void> FakeAudioPlayer::play() {
     calls << QStringLiteral("play");
     setState({true, _state.processingState});
@@ -60,6 +67,7 @@ QCoro::Task<void> FakeAudioPlayer::pause() {
 QCoro::Task<void> FakeAudioPlayer::stop() {
     calls << QStringLiteral("stop");
     interruptLoad();
+    _queued.reset();
     _position = 0ms;
     setState({false, ProcessingState::Idle});
     co_return;
@@ -95,6 +103,17 @@ void FakeAudioPlayer::setDuration(std::optional<std::chrono::milliseconds> durat
 
 void FakeAudioPlayer::finishTrack() {
     setState({false, ProcessingState::Completed});
+}
+
+bool FakeAudioPlayer::startQueued() {
+    const std::optional<AudioSource> next = std::exchange(_queued, std::nullopt);
+    if (!next) {
+        return false;
+    }
+    setPosition(0ms);
+    setState({true, ProcessingState::Ready});
+    emit queuedSourceStarted(next->tag);
+    return true;
 }
 
 void FakeAudioPlayer::stall() {

@@ -31,8 +31,11 @@ public:
     QList<AudioSource> loads;
     // Every other call: "play", "pause", "stop", "seek:<ms>", "volume:<v>", "dispose".
     QStringList calls;
+    // Every source handed to queueNext, in order; none for a withdrawal.
+    QList<std::optional<AudioSource>> queueCalls;
 
     QCoro::Task<void> setAudioSource(AudioSource source) override;
+    QCoro::Task<void> queueNext(std::optional<AudioSource> source) override;
     QCoro::Task<void> play() override;
     QCoro::Task<void> pause() override;
     QCoro::Task<void> stop() override;
@@ -56,6 +59,11 @@ public:
     // The loaded source waits for data (as a stream slower than its music does).
     void stall();
     void setState(AudioPlayerState state);
+    // The source queued now (a load or a stop withdraws it).
+    const std::optional<AudioSource> &queued() const { return _queued; }
+    // The loaded source plays to its end and the queued one follows without a gap; false when
+    // nothing is queued (the caller then ends the track with finishTrack()).
+    bool startQueued();
     QString lastTag() const { return loads.isEmpty() ? QString() : loads.last().tag; }
     int callCount(const QString &call) const { return static_cast<int>(calls.count(call)); }
 
@@ -68,4 +76,5 @@ private:
     std::optional<std::chrono::milliseconds> _duration;
     double _volume = 1.0;
     std::shared_ptr<PendingLoad> _pendingLoad;
+    std::optional<AudioSource> _queued;
 };
