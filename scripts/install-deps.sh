@@ -32,8 +32,9 @@ packages=(
   iproute2
   # demo audio
   ffmpeg sox
-  # the gap benchmark's floor: gst-play-1.0 --gapless
-  gstreamer1.0-tools
+  # the gap benchmark's floor: gst-play-1.0 --gapless (Debian ships it in the base apps, not in
+  # gstreamer1.0-tools)
+  gstreamer1.0-plugins-base-apps
   # the package and its check
   dpkg-dev appstream desktop-file-utils
   # the probe of scripts/run-devserver.sh and the download benchmark's floor
