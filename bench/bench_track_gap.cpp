@@ -48,6 +48,7 @@ constexpr int kNaturalEnds = 4;
 constexpr int kSkips = 2;
 // Into a track when the skip is sent: far from both of its ends.
 constexpr int kSkipAfterMs = 2500;
+constexpr qint64 kClockSlackMs = 1000;
 
 // The targets.
 constexpr double kMedianGapTargetMs = 1.0;
@@ -544,10 +545,12 @@ Figures figuresOf(const Analysis &analysis, const std::vector<Track> &tracks, co
         const qint64 ms = recording.msAt(sample);
         return ms >= phase.fromMs && ms <= phase.toMs;
     };
+    // A skip is sent 2.5 s into a track and heard soon after; the slack covers how far the sink's
+    // clock may sit from the wall clock.
     const auto skipped = [&](const Segment &segment) {
         return std::any_of(phase.skipsMs.begin(), phase.skipsMs.end(), [&](qint64 skip) {
-            return skip >= recording.msAt(segment.firstBlock * (rate / 10)) &&
-                   skip <= recording.msAt((segment.lastBlock + 1) * (rate / 10));
+            return skip >= recording.msAt(segment.firstBlock * (rate / 10)) + kClockSlackMs &&
+                   skip <= recording.msAt((segment.lastBlock + 1) * (rate / 10)) + kClockSlackMs;
         });
     };
     const auto ofFormat = [&](const Segment &segment) {
@@ -760,7 +763,9 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 2;
     }
-    // Zeros into the sink all along: without a stream a null sink runs ahead of the clock.
+    // Zeros into the sink all along: without a stream a null sink runs ahead of the clock. They ask
+    // for no latency of their own, so the sink runs at the latency the player asks of it, as a
+    // venue's sound card does (with 20 ms asked here, the app loses less of each track's end).
     QProcess zeros;
     dieWithTheBench(zeros);
     zeros.start(QStringLiteral("pacat"), QStringList{QStringLiteral("-d"), kSink} + rawFormat(*rate) +
