@@ -1,10 +1,13 @@
 // The silence between two tracks and the sound of a skip, as a venue hears them, at the sample.
-// The release app binary plays as the demo venue's player against a real orvanta-devserver whose
-// audio files are replaced by continuous tones (no fades, one frequency per track, a known number
-// of samples, at the sink's own rate so nothing is resampled), one format at a time: the venue's
-// playlist keeps only that format's tracks. What the sink plays is recorded from its monitor
-// (parec, raw s16 at the sink's rate) while a stream of zeros keeps the sink running at the pace
-// of the clock; the recording is cut into tones by frequency and each join is placed at the sample.
+// The whole app rather than the engine alone: what a venue hears at a track end includes what the
+// coordinator does there (it asks the service for the next track before loading it), the cache and
+// the sink's latency as the app's own stream sets it. The release app binary plays as the demo
+// venue's player against a real orvanta-devserver whose audio files are replaced by continuous
+// tones (no fades, one frequency per track, a whole number of periods, a known number of samples,
+// at the sink's own rate so nothing is resampled), one format at a time: the venue's playlist
+// keeps only that format's tracks. What the sink plays is recorded from its monitor (parec, raw
+// s16 at the sink's rate) while a stream of zeros keeps the sink running at the pace of the clock;
+// the recording is cut into tones by frequency and each join is placed at the sample.
 // The floor: gst-play-1.0 --gapless on the same files into the same sink, in the same run.
 //   per format: silence per join (min / median / max), samples lost per track (the file's
 //   samples minus the length of its tone in the recording), and whether the join of a skip (the
