@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QSslServer>
 #include <QSslSocket>
@@ -101,6 +102,77 @@ private:
     qsizetype _length;
     QTcpServer _server;
 };
+
+// What the null sink plays, sample by sample (44.1 kHz mono, as its monitor gives it).
+class SinkRecording {
+public:
+    static constexpr int kRate = 44100;
+
+    SinkRecording() {
+        _parec.start(QStringLiteral("parec"),
+                     {QStringLiteral("--device=nullsink.monitor"), QStringLiteral("--raw"),
+                      QStringLiteral("--format=s16le"), QStringLiteral("--rate=44100"),
+                      QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=10")});
+    }
+    ~SinkRecording() {
+        _parec.kill();
+        _parec.waitForFinished(2000);
+    }
+
+    bool started() {
+        QTest::qWaitFor(
+            [this] { return _parec.bytesAvailable() > 0 || _parec.state() == QProcess::NotRunning; }, 10000);
+        return _parec.bytesAvailable() > 0;
+    }
+
+    // Everything recorded up to now.
+    const QList<qint16> &samples() {
+        _bytes += _parec.readAllStandardOutput();
+        const qsizetype count = _bytes.size() / 2;
+        const auto *data = reinterpret_cast<const qint16 *>(_bytes.constData());
+        _samples.append(QList<qint16>(data + _samples.size(), data + count));
+        return _samples;
+    }
+
+private:
+    QProcess _parec;
+    QByteArray _bytes;
+    QList<qint16> _samples;
+};
+
+// The span of the recording from the first to the last sample of at least `level`.
+std::pair<qsizetype, qsizetype> loudSpan(const QList<qint16> &samples, int level) {
+    const auto loud = [level](qint16 sample) { return qAbs(sample) >= level; };
+    const auto first = std::find_if(samples.begin(), samples.end(), loud);
+    const auto last = std::find_if(samples.rbegin(), samples.rend(), loud);
+    return first == samples.end() ? std::pair<qsizetype, qsizetype>(0, 0)
+                                  : std::pair(first - samples.begin(), samples.rend() - last);
+}
+
+// The longest run of samples under `level` between `from` and `to`.
+qsizetype longestRunUnder(const QList<qint16> &samples, qsizetype from, qsizetype to, int level) {
+    qsizetype longest = 0;
+    qsizetype run = 0;
+    for (qsizetype i = from; i < to; ++i) {
+        run = qAbs(samples[i]) < level ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
+// The largest difference between two samples in a row (a click is a step far above any fade's),
+// and where it is.
+std::pair<int, qsizetype> largestStep(const QList<qint16> &samples) {
+    std::pair<int, qsizetype> largest{0, 0};
+    for (qsizetype i = 1; i < samples.size(); ++i) {
+        largest = std::max(largest, std::pair(qAbs(samples[i] - samples[i - 1]), i));
+    }
+    return largest;
+}
+
+double msOf(qsizetype samples) {
+    return 1000.0 * double(samples) / SinkRecording::kRate;
+}
 
 } // namespace
 
@@ -475,6 +547,324 @@ private slots:
         QTRY_VERIFY2_WITH_TIMEOUT(census().first <= before.first + 2 && census().second <= before.second,
                                   qPrintable(left()), 5000);
         qInfo().noquote() << left();
+    }
+
+    // ---- joins and fades, heard at the sink ----
+
+    // Each source is of one level of its own: at the sink, a gap is a run of samples under both,
+    // and the order of the levels is the order of the sources.
+    void queuedSourcesJoinWithoutAGap_data() {
+        QTest::addColumn<bool>("streams");
+        QTest::newRow("cached files") << false;
+        QTest::newRow("streams after a cached file") << true;
+    }
+
+    void queuedSourcesJoinWithoutAGap() {
+        QFETCH(bool, streams);
+        const qint16 levels[] = {6000, 9000, 12000};
+        QList<QUrl> uris;
+        for (int i = 0; i < 3; ++i) {
+            const QString name = QStringLiteral("level-%1.wav").arg(i);
+            const QByteArray bytes = audio_fixtures::levelWav(3s, levels[i]);
+            uris.append(streams && i > 0 ? QUrl(serveAudio(QLatin1Char('/') + name, bytes))
+                                         : QUrl::fromLocalFile(writeAudio(name, bytes)));
+        }
+        SinkRecording recording;
+        QVERIFY(recording.started());
+        QStringList started;
+        QList<std::chrono::milliseconds> positionsAtStart;
+        connect(_player.get(), &AudioPlayer::queuedSourceStarted, this, [&](const QString &tag) {
+            started.append(tag);
+            positionsAtStart.append(_player->position());
+            if (started.size() == 1) {
+                runTask(_player->queueNext(AudioSource{uris[2], QStringLiteral("track-3")}));
+            }
+        });
+
+        runTask(_player->setAudioSource(AudioSource{uris[0], QStringLiteral("track-1")}));
+        runTask(_player->queueNext(AudioSource{uris[1], QStringLiteral("track-2")}));
+        runTask(_player->play());
+        QTRY_COMPARE_WITH_TIMEOUT(started.size(), 1, 8000);
+        QCOMPARE(_player->playerState(), (AudioPlayerState{true, ProcessingState::Ready}));
+        waitForState(ProcessingState::Completed, 12000);
+        QTest::qWait(300); // the sink plays out what it holds
+
+        QCOMPARE(started, (QStringList{QStringLiteral("track-2"), QStringLiteral("track-3")}));
+        for (const std::chrono::milliseconds position : std::as_const(positionsAtStart)) {
+            QVERIFY2(position < 300ms, qPrintable(QString::number(position.count())));
+        }
+        QVERIFY(_player->duration());
+        QVERIFY2(qAbs(_player->duration()->count() - 3000) < 80,
+                 qPrintable(QString::number(_player->duration()->count())));
+        QVERIFY(_player->position() >= 2900ms);
+
+        const QList<qint16> &samples = recording.samples();
+        const auto [first, end] = loudSpan(samples, 1);
+        // Where each source's level begins, and the longest stretch under all of them.
+        const auto levelFrom = [&](qint16 level) {
+            return std::find_if(samples.begin() + first, samples.begin() + end,
+                                [level](qint16 sample) { return qAbs(sample - level) < 500; }) -
+                   samples.begin();
+        };
+        const qsizetype joins[] = {levelFrom(levels[1]), levelFrom(levels[2])};
+        QVERIFY(first < joins[0] && joins[0] < joins[1] && joins[1] < end);
+        const qsizetype gaps[] = {
+            longestRunUnder(samples, joins[0] - 4410, joins[0] + 4410, levels[0] - 500),
+            longestRunUnder(samples, joins[1] - 4410, joins[1] + 4410, levels[1] - 500)};
+        const qsizetype lost = 3 * 3 * SinkRecording::kRate - (end - first);
+        qInfo().noquote() << QStringLiteral("silence at the joins %1 ms and %2 ms; samples lost over three "
+                                            "sources %3; largest step %4")
+                                 .arg(msOf(gaps[0]))
+                                 .arg(msOf(gaps[1]))
+                                 .arg(lost)
+                                 .arg(largestStep(QList<qint16>(samples.begin() + first + 10000,
+                                                                samples.begin() + end - 10))
+                                          .first);
+        // A step from one level to the next is all there is between them.
+        QVERIFY2(gaps[0] <= 1 && gaps[1] <= 1,
+                 qPrintable(QStringLiteral("%1 / %2 samples").arg(gaps[0]).arg(gaps[1])));
+        // The first milliseconds of a source are kept silent: the sink drops some when it starts.
+        QVERIFY2(qAbs(lost) < SinkRecording::kRate * 3 / 100, qPrintable(QString::number(lost)));
+    }
+
+    // Withdrawn in time or too late, or failing before it begins, the source handed over never
+    // plays: the current one completes, as it does when nothing follows, and the coordinator
+    // moves on by its usual way.
+    void aSourceThatDoesNotFollowLetsTheCurrentOneComplete_data() {
+        QTest::addColumn<QString>("next");
+        QTest::addColumn<QString>("change");
+        QTest::newRow("withdrawn early") << "level"
+                                         << "withdraw early";
+        QTest::newRow("withdrawn once playbin took it") << "level"
+                                                        << "withdraw late";
+        QTest::newRow("replaced once playbin took it") << "level"
+                                                       << "replace late";
+        QTest::newRow("a file that is not audio") << "junk"
+                                                  << "";
+        QTest::newRow("a missing file") << "missing"
+                                        << "";
+        QTest::newRow("a stream answering 404") << "404"
+                                                << "";
+    }
+
+    void aSourceThatDoesNotFollowLetsTheCurrentOneComplete() {
+        QFETCH(QString, next);
+        QFETCH(QString, change);
+        const QUrl current = QUrl::fromLocalFile(
+            writeAudio(QStringLiteral("current.wav"), audio_fixtures::levelWav(3s, 6000)));
+        const QUrl other =
+            QUrl::fromLocalFile(writeAudio(QStringLiteral("other.wav"), audio_fixtures::levelWav(3s, 9000)));
+        QUrl following = other;
+        if (next == QStringLiteral("junk")) {
+            following = QUrl::fromLocalFile(writeAudio(QStringLiteral("junk.mp3"), QByteArray(70000, 'j')));
+        } else if (next == QStringLiteral("missing")) {
+            following = QUrl::fromLocalFile(_dataHome->filePath(QStringLiteral("missing.wav")));
+        } else if (next == QStringLiteral("404")) {
+            following = QUrl(_server->origin() + QStringLiteral("/nothing.wav"));
+        }
+        SinkRecording recording;
+        QVERIFY(recording.started());
+        QSignalSpy started(_player.get(), &AudioPlayer::queuedSourceStarted);
+        QSignalSpy errors(_player.get(), &AudioPlayer::errorOccurred);
+
+        runTask(_player->setAudioSource(AudioSource{current, QStringLiteral("track-1")}));
+        runTask(_player->queueNext(AudioSource{following, QStringLiteral("track-2")}));
+        if (change == QStringLiteral("withdraw early")) {
+            runTask(_player->queueNext(std::nullopt));
+        }
+        runTask(_player->play());
+        if (change.endsWith(QStringLiteral("late"))) {
+            // Playbin takes the next address about a second before the end of the current one.
+            QTRY_VERIFY_WITH_TIMEOUT(_player->position() > 2600ms, 5000);
+            runTask(_player->queueNext(change.startsWith(QStringLiteral("replace"))
+                                           ? std::optional(AudioSource{current, QStringLiteral("track-3")})
+                                           : std::nullopt));
+        }
+
+        waitForState(ProcessingState::Completed, 8000);
+        QTest::qWait(300);
+        QVERIFY(!_player->playing());
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.value(0).value(0).value<AudioPlayerError>().message));
+        QVERIFY2(started.isEmpty(), qPrintable(started.value(0).value(0).toString()));
+        const QList<qint16> &samples = recording.samples();
+        const auto [first, end] = loudSpan(samples, 1);
+        // The first milliseconds of a source are kept silent: the sink drops some when it starts.
+        QVERIFY2(qAbs(end - first - 3 * SinkRecording::kRate) < SinkRecording::kRate * 3 / 100,
+                 qPrintable(QStringLiteral("%1 ms heard").arg(msOf(end - first))));
+        QVERIFY(std::none_of(samples.begin(), samples.end(), [](qint16 sample) { return sample > 7000; }));
+    }
+
+    // Playbin seeks in the source it has taken for the next one: a seek in its last second must
+    // stay in the current source, and the next one still follows it.
+    void aSeekAfterTheNextSourceWasTakenStaysInTheCurrentOne() {
+        const QUrl current = QUrl::fromLocalFile(
+            writeAudio(QStringLiteral("current.wav"), audio_fixtures::levelWav(3s, 6000)));
+        const QUrl next =
+            QUrl::fromLocalFile(writeAudio(QStringLiteral("next.wav"), audio_fixtures::levelWav(3s, 9000)));
+        QSignalSpy started(_player.get(), &AudioPlayer::queuedSourceStarted);
+        runTask(_player->setAudioSource(AudioSource{current, QStringLiteral("track-1")}));
+        runTask(_player->queueNext(AudioSource{next, QStringLiteral("track-2")}));
+        runTask(_player->play());
+        QTRY_VERIFY_WITH_TIMEOUT(_player->position() > 2600ms, 5000);
+
+        runTask(_player->seek(1000ms));
+        QCOMPARE(_player->playerState(), (AudioPlayerState{true, ProcessingState::Ready}));
+        QTest::qWait(800);
+        QVERIFY2(started.isEmpty(), "the seek went into the next source");
+        QVERIFY2(_player->position() >= 1000ms && _player->position() < 2500ms,
+                 qPrintable(QString::number(_player->position().count())));
+
+        QTRY_COMPARE_WITH_TIMEOUT(started.size(), 1, 5000);
+        QCOMPARE(started.first().first().toString(), QStringLiteral("track-2"));
+        QVERIFY(_player->playing());
+        waitForState(ProcessingState::Completed, 8000);
+    }
+
+    // Pause, stop and a load over a playing source fade; a pause resumes where its fade began. At
+    // the sink no step is larger than a fade's, and the state follows each request at once.
+    void changesWhilePlayingFadeWithoutAClick_data() {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("pause and resume") << "pause";
+        QTest::newRow("pause and play again during the fade") << "pause-play";
+        QTest::newRow("stop") << "stop";
+        QTest::newRow("a load over it") << "load";
+    }
+
+    void changesWhilePlayingFadeWithoutAClick() {
+        QFETCH(QString, change);
+        const QUrl first =
+            QUrl::fromLocalFile(writeAudio(QStringLiteral("first.wav"), audio_fixtures::levelWav(5s, 8000)));
+        const QUrl second = QUrl::fromLocalFile(
+            writeAudio(QStringLiteral("second.wav"), audio_fixtures::levelWav(5s, 12000)));
+        SinkRecording recording;
+        QVERIFY(recording.started());
+        runTask(_player->setAudioSource(AudioSource{first, QStringLiteral("track-1")}));
+        runTask(_player->play());
+        QTRY_VERIFY_WITH_TIMEOUT(_player->position() > 1000ms, 5000);
+
+        if (change.startsWith(QStringLiteral("pause"))) {
+            const std::chrono::milliseconds pausedAt = _player->position();
+            runTask(_player->pause());
+            QCOMPARE(_player->playerState(), (AudioPlayerState{false, ProcessingState::Ready}));
+            if (change == QStringLiteral("pause-play")) {
+                QTest::qWait(50);
+                runTask(_player->play());
+                QVERIFY(_player->playing());
+            } else {
+                QTest::qWait(800);
+                // Where the fade began: at most what the sink held ahead of the position.
+                QVERIFY2(
+                    _player->position() >= pausedAt && _player->position() < pausedAt + 1000ms,
+                    qPrintable(
+                        QStringLiteral("%1 → %2").arg(pausedAt.count()).arg(_player->position().count())));
+                runTask(_player->play());
+            }
+            QTest::qWait(800);
+        } else if (change == QStringLiteral("stop")) {
+            runTask(_player->stop());
+            QCOMPARE(_player->playerState(), (AudioPlayerState{false, ProcessingState::Idle}));
+            QTest::qWait(800);
+        } else {
+            runTask(_player->setAudioSource(AudioSource{second, QStringLiteral("track-2")}));
+            QCOMPARE(_player->playerState(), (AudioPlayerState{false, ProcessingState::Ready}));
+            runTask(_player->play());
+            QTest::qWait(800);
+        }
+
+        const QList<qint16> &samples = recording.samples();
+        QVERIFY(samples.size() > SinkRecording::kRate);
+        QVERIFY(std::any_of(samples.begin(), samples.end(), [](qint16 sample) { return sample > 7000; }));
+        const qsizetype from = 0;
+        const auto [step, at] = largestStep(samples);
+        qInfo().noquote() << QStringLiteral("largest step %1 (a fade of 8000 in %2 ms goes %3 a sample)")
+                                 .arg(step)
+                                 .arg(GstAudioPlayer::kFadeLength.count())
+                                 .arg(8000.0 * 1000 /
+                                      (GstAudioPlayer::kFadeLength.count() * SinkRecording::kRate));
+        // Two fades at once (one source out, the next in) still step by a few units: a click steps
+        // by the level itself.
+        QVERIFY2(step < 50, qPrintable(QStringLiteral("a step of %1 (%2 → %3) at %4 ms of %5 ms recorded")
+                                           .arg(step)
+                                           .arg(samples[from + at - 1])
+                                           .arg(samples[from + at])
+                                           .arg(msOf(from + at))
+                                           .arg(msOf(samples.size()))));
+    }
+
+    // Released mid-fade, the player leaves nothing behind and holds nothing up.
+    void aPlayerDisposedDuringAFadeLeavesNothingBehind_data() {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("a pause") << "pause";
+        QTest::newRow("a stop") << "stop";
+        QTest::newRow("a load over it") << "load";
+    }
+
+    void aPlayerDisposedDuringAFadeLeavesNothingBehind() {
+        QFETCH(QString, change);
+        const QUrl tone =
+            QUrl::fromLocalFile(writeAudio(QStringLiteral("tone.wav"), audio_fixtures::sineWav(5s)));
+        const auto census = [] {
+            return std::pair(QDir(QStringLiteral("/proc/self/task")).count(),
+                             QDir(QStringLiteral("/proc/self/fd")).count());
+        };
+        const auto fadeAndDispose = [&] {
+            GstAudioPlayer player(resolveStreamAddress);
+            runTask(player.setAudioSource(AudioSource{tone, QStringLiteral("track-1")}));
+            runTask(player.play());
+            QTRY_VERIFY(player.position() > 300ms);
+            if (change == QStringLiteral("pause")) {
+                runTask(player.pause());
+            } else if (change == QStringLiteral("stop")) {
+                runTask(player.stop());
+            } else {
+                runTask(player.setAudioSource(AudioSource{tone, QStringLiteral("track-2")}));
+            }
+            QElapsedTimer clock;
+            clock.start();
+            runTask(player.dispose());
+            QVERIFY2(clock.elapsed() < 100, qPrintable(QString::number(clock.elapsed())));
+        };
+        // The sound server's connection and the worker threads come with the first rounds.
+        fadeAndDispose();
+        QTest::qWait(1000);
+        const auto before = census();
+
+        for (int round = 0; round < 5; ++round) {
+            fadeAndDispose();
+        }
+        const auto left = [&] {
+            const auto now = census();
+            return QStringLiteral("threads %1 → %2, open files %3 → %4")
+                .arg(before.first)
+                .arg(now.first)
+                .arg(before.second)
+                .arg(now.second);
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(census().first <= before.first + 2 && census().second <= before.second,
+                                  qPrintable(left()), 5000);
+    }
+
+    // The controller's preview plays through a player of its own beside the venue's.
+    void aSecondPlayerPlaysBesideTheFirst() {
+        const QUrl music =
+            QUrl::fromLocalFile(writeAudio(QStringLiteral("music.wav"), audio_fixtures::sineWav(5s)));
+        const QUrl preview =
+            QUrl::fromLocalFile(writeAudio(QStringLiteral("preview.wav"), audio_fixtures::sineWav(3s)));
+        runTask(_player->setAudioSource(AudioSource{music, QStringLiteral("track-1")}));
+        runTask(_player->play());
+
+        auto second = std::make_unique<GstAudioPlayer>(resolveStreamAddress);
+        runTask(second->setAudioSource(AudioSource{preview, QStringLiteral("preview")}));
+        runTask(second->play());
+        QTRY_VERIFY(second->position() > 500ms);
+        runTask(second->stop());
+        QCOMPARE(second->playerState(), (AudioPlayerState{false, ProcessingState::Idle}));
+        runTask(second->dispose());
+        second.reset();
+
+        const std::chrono::milliseconds position = _player->position();
+        QTRY_VERIFY(_player->position() > position + 300ms);
+        QCOMPARE(_player->playerState(), (AudioPlayerState{true, ProcessingState::Ready}));
     }
 
     // ---- with the coordinator ----

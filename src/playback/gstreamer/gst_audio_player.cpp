@@ -36,6 +36,8 @@ const QString kInterrupted = QStringLiteral("Loading interrupted");
 // A fade starts a little after the last audio the fader has taken in, so that none of the audio
 // it is working on meets the new line of levels half way.
 constexpr GstClockTime kFadeLead = 20 * GST_MSECOND;
+// What the sink drops of the audio it starts to play with (measured: about 8 ms).
+constexpr GstClockTime kStartDropped = 20 * GST_MSECOND;
 // How long a fade may take to be heard (the sink plays what it holds first) before its pipeline
 // pauses or goes all the same.
 constexpr std::chrono::milliseconds kFadeHeardBound = std::chrono::milliseconds(2500);
@@ -76,44 +78,15 @@ std::chrono::milliseconds fromNanoseconds(gint64 nanoseconds) {
 
 } // namespace
 
-// Hands each message of one pipeline's bus, from whatever thread posts it, to the player's thread.
-// It lives as long as the bus; the player lets go of it when it retires the pipeline.
-struct GstAudioPlayer::BusRelay {
-    BusRelay(GstAudioPlayer *receiver, quint64 id)
-        : player(receiver)
-        , generation(id) {}
-
-    std::mutex mutex;
-    GstAudioPlayer *player;
-    const quint64 generation;
-
-    static GstBusSyncReply relay(GstBus *, GstMessage *message, gpointer data) {
-        auto *self = static_cast<BusRelay *>(data);
-        // Dropped by the sync handler, the message is ours to unref; a posted event that never runs
-        // (its player gone) unrefs it too.
-        const std::shared_ptr<GstMessage> held(message, gst_message_unref);
-        const std::lock_guard lock(self->mutex);
-        if (GstAudioPlayer *player = self->player) {
-            QMetaObject::invokeMethod(
-                player,
-                [player, generation = self->generation, held] {
-                    player->onBusMessage(generation, held.get());
-                },
-                Qt::QueuedConnection);
-        }
-        return GST_BUS_DROP;
-    }
-
-    static void destroy(gpointer data) { delete static_cast<BusRelay *>(data); }
-};
-
 // What a pipeline's streaming threads and the player share: the source that follows (handed to
 // playbin at about-to-finish) and what the fader has taken in.
 struct GstAudioPlayer::Flow {
     Flow() { gst_segment_init(&segment, GST_FORMAT_TIME); }
     ~Flow() {
-        if (nextBin) {
-            gst_object_unref(nextBin);
+        for (GstObject *object : {nextSource, nextBin}) {
+            if (object) {
+                gst_object_unref(object);
+            }
         }
     }
     Q_DISABLE_COPY_MOVE(Flow)
@@ -128,13 +101,17 @@ struct GstAudioPlayer::Flow {
     bool withdrawn = false;
     QByteArray takenUri;
     QString takenTag;
-    // The bin playbin plays the taken source with: its errors and buffering are that source's.
+    // The element that reads the taken source, in the bin that plays it: the errors and buffering
+    // of that bin are that source's.
+    GstObject *nextSource = nullptr;
     GstObject *nextBin = nullptr;
 
     // Stream time of the end of the latest audio into the fader; -1 before any.
     std::atomic<gint64> headNs{-1};
     // Monotonic time of that audio.
     std::atomic<gint64> lastInputUs{0};
+    // Flushes that reached the fader: until a seek's has, the head is of the audio before it.
+    std::atomic<int> flushes{0};
 
     // The streaming thread's own.
     GstSegment segment;
@@ -155,14 +132,26 @@ struct GstAudioPlayer::Flow {
         nextTag.clear();
         taken = false;
         withdrawn = false;
-        if (nextBin) {
-            gst_object_unref(std::exchange(nextBin, nullptr));
+        for (GstObject **object : {&nextSource, &nextBin}) {
+            if (*object) {
+                gst_object_unref(std::exchange(*object, nullptr));
+            }
+        }
+    }
+
+    // Learns the bin that plays the taken source while the source is in it: a bin that fails takes
+    // its source out. On the thread that posts a message, before the message goes.
+    void noteNextBin() {
+        const std::lock_guard lock(mutex);
+        if (nextSource && !nextBin) {
+            nextBin = gst_object_get_parent(nextSource);
         }
     }
 
     bool isOfNext(GstObject *object) {
         const std::lock_guard lock(mutex);
-        return nextBin && gst_object_has_as_ancestor(object, nextBin);
+        return (nextBin && gst_object_has_as_ancestor(object, nextBin)) ||
+               (nextSource && gst_object_has_as_ancestor(object, nextSource));
     }
 
     static void release(gpointer data, GClosure *) { delete static_cast<std::shared_ptr<Flow> *>(data); }
@@ -188,8 +177,8 @@ struct GstAudioPlayer::Flow {
         }
         Flow &flow = of(data);
         const std::lock_guard lock(flow.mutex);
-        if (flow.taken && !flow.nextBin) {
-            flow.nextBin = gst_object_get_parent(GST_OBJECT(source));
+        if (flow.taken && !flow.nextSource) {
+            flow.nextSource = GST_OBJECT(gst_object_ref(source));
         }
     }
 
@@ -219,7 +208,10 @@ struct GstAudioPlayer::Flow {
         GstEvent *event = GST_PAD_PROBE_INFO_EVENT(info);
         switch (GST_EVENT_TYPE(event)) {
         case GST_EVENT_FLUSH_START:
+            return GST_PAD_PROBE_OK;
         case GST_EVENT_FLUSH_STOP:
+            flow.headNs.store(-1);
+            ++flow.flushes;
             return GST_PAD_PROBE_OK;
         case GST_EVENT_SEGMENT:
             gst_event_copy_segment(event, &flow.segment);
@@ -247,13 +239,51 @@ struct GstAudioPlayer::Flow {
     }
 };
 
+// Hands each message of one pipeline's bus, from whatever thread posts it, to the player's thread.
+// It lives as long as the bus; the player lets go of it when it retires the pipeline.
+struct GstAudioPlayer::BusRelay {
+    BusRelay(GstAudioPlayer *receiver, quint64 id, std::shared_ptr<Flow> pipelineFlow)
+        : player(receiver)
+        , generation(id)
+        , flow(std::move(pipelineFlow)) {}
+
+    std::mutex mutex;
+    GstAudioPlayer *player;
+    const quint64 generation;
+    const std::shared_ptr<Flow> flow;
+
+    static GstBusSyncReply relay(GstBus *, GstMessage *message, gpointer data) {
+        auto *self = static_cast<BusRelay *>(data);
+        self->flow->noteNextBin();
+        // Dropped by the sync handler, the message is ours to unref; a posted event that never runs
+        // (its player gone) unrefs it too.
+        const std::shared_ptr<GstMessage> held(message, gst_message_unref);
+        const std::lock_guard lock(self->mutex);
+        if (GstAudioPlayer *player = self->player) {
+            QMetaObject::invokeMethod(
+                player,
+                [player, generation = self->generation, held] {
+                    player->onBusMessage(generation, held.get());
+                },
+                Qt::QueuedConnection);
+        }
+        return GST_BUS_DROP;
+    }
+
+    static void destroy(gpointer data) { delete static_cast<BusRelay *>(data); }
+};
+
 // One source: a playbin whose audio goes through our fader and volume into the system's sink.
 struct GstAudioPlayer::Pipeline {
     Pipeline(const QUrl &uri, double level, GstAudioPlayer *player, quint64 id, quint64 loadCount);
     ~Pipeline();
     Q_DISABLE_COPY_MOVE(Pipeline)
 
-    GstClockTime head() const { return GstClockTime(std::max<gint64>(0, flow->headNs.load())); }
+    // Where the fader is in stream time; none while a seek has not reached it.
+    std::optional<GstClockTime> head() const {
+        const gint64 at = flow->headNs.load();
+        return flow->flushes.load() < flushesAsked || at < 0 ? std::nullopt : std::optional(GstClockTime(at));
+    }
     bool isPlaying() const { return requested == GST_STATE_PLAYING && reached; }
     double levelAt(GstClockTime time) const;
     std::pair<GstClockTime, GstClockTime> rampTo(double target);
@@ -283,6 +313,7 @@ struct GstAudioPlayer::Pipeline {
     bool buffering = false;
     bool ended = false;
     bool seeking = false;
+    int flushesAsked = 0;
     // Takes over from a pipeline of the same source: ready while it loads.
     bool standIn = false;
     // The latest seek asked for while another ran or before the source prerolled.
@@ -351,7 +382,7 @@ GstAudioPlayer::Pipeline::Pipeline(const QUrl &source, double level, GstAudioPla
                           new std::shared_ptr<Flow>(flow), &Flow::release, GConnectFlags(0));
     g_signal_connect_data(playbin, "about-to-finish", G_CALLBACK(&Flow::aboutToFinish),
                           new std::shared_ptr<Flow>(flow), &Flow::release, GConnectFlags(0));
-    relay = new BusRelay(player, generation);
+    relay = new BusRelay(player, generation, flow);
     GstBus *bus = gst_element_get_bus(playbin);
     gst_bus_set_sync_handler(bus, &BusRelay::relay, relay, &BusRelay::destroy);
     gst_object_unref(bus);
@@ -392,7 +423,8 @@ double GstAudioPlayer::Pipeline::levelAt(GstClockTime time) const {
 // and end.
 std::pair<GstClockTime, GstClockTime> GstAudioPlayer::Pipeline::rampTo(double target) {
     auto *line = GST_TIMED_VALUE_CONTROL_SOURCE(levels);
-    const GstClockTime start = head() + kFadeLead;
+    // Before any audio reached it, a fade starts at the start.
+    const GstClockTime start = head().value_or(0) + kFadeLead;
     const double from = levelAt(start);
     // The point on the old line first, so that the audio before it keeps its levels.
     gst_timed_value_control_source_set(line, start, from);
@@ -411,11 +443,13 @@ std::pair<GstClockTime, GstClockTime> GstAudioPlayer::Pipeline::rampTo(double ta
     return {start, end};
 }
 
-// Silent up to `start` (where a seek lands, or a paused source stands), then a fade in.
+// Silent up to `start` (where a seek lands, or a paused source stands), then a fade in. The sink
+// drops the first few milliseconds it is given when it starts to play: they stay silent.
 void GstAudioPlayer::Pipeline::fadeInFrom(GstClockTime start) {
     auto *line = GST_TIMED_VALUE_CONTROL_SOURCE(levels);
     gst_timed_value_control_source_unset_all(line);
-    points = {{0, 0.0}, {start, 0.0}, {start + std::chrono::nanoseconds(kFadeLength).count(), 1.0}};
+    const GstClockTime rise = start + kStartDropped;
+    points = {{0, 0.0}, {rise, 0.0}, {rise + std::chrono::nanoseconds(kFadeLength).count(), 1.0}};
     for (const auto &[time, level] : points) {
         gst_timed_value_control_source_set(line, time, level);
     }
@@ -723,8 +757,12 @@ void GstAudioPlayer::onBusMessage(quint64 generation, GstMessage *message) {
     case GST_MESSAGE_STREAM_START:
         onStreamStart(message);
         break;
-    case GST_MESSAGE_EOS:
-        pipeline.flow->clearNext();
+    case GST_MESSAGE_EOS: {
+        // What follows the end of all is withdrawn; the bin of a next source that failed still
+        // tells its errors.
+        const std::lock_guard lock(pipeline.flow->mutex);
+        pipeline.flow->withdrawNext();
+    }
         pipeline.ended = true;
         pipeline.fadeOut.reset();
         _playRequested = false;
@@ -761,7 +799,8 @@ void GstAudioPlayer::onStreamStart(GstMessage *message) {
     guint group = 0;
     gst_message_parse_group_id(message, &group);
     const std::optional<guint> before = std::exchange(pipeline.group, group);
-    if (!before || *before == group) {
+    // Playbin tells a stream start of the group that failed too; what it plays stays cut off.
+    if (!before || *before == group || pipeline.nextFailed) {
         return;
     }
     QString tag;
@@ -827,6 +866,7 @@ void GstAudioPlayer::startSeek(std::chrono::milliseconds position) {
         return;
     }
     pipeline.seeking = true;
+    ++pipeline.flushesAsked;
     // A seek that never returns is a pipeline that hangs, under the same bound as a state change.
     _stateBound.start();
     workers().start([bin = GST_ELEMENT(gst_object_ref(pipeline.playbin)), position] {
@@ -869,7 +909,7 @@ void GstAudioPlayer::onFadeTick() {
         if (pipeline.fadeOut && pipeline.fadeOutHeard()) {
             finishPause();
         }
-        if (pipeline.fadeInEnd && pipeline.head() >= *pipeline.fadeInEnd) {
+        if (pipeline.fadeInEnd && pipeline.head() && *pipeline.head() >= *pipeline.fadeInEnd) {
             // Held from here on: a source joined next starts its stream time at 0.
             pipeline.hold(1.0);
         }

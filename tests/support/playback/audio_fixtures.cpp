@@ -10,6 +10,7 @@
 #include <QImage>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <stdexcept>
 
@@ -19,8 +20,9 @@
 
 namespace audio_fixtures {
 
-QByteArray sineWav(std::chrono::milliseconds duration, int sampleRate) {
-    const qint32 samples = static_cast<qint32>(sampleRate * duration.count() / 1000);
+namespace {
+
+QByteArray wav(int sampleRate, qint32 samples, const std::function<qint16(qint32)> &sample) {
     const qint32 dataBytes = samples * 2;
     QByteArray wav;
     QDataStream out(&wav, QIODevice::WriteOnly);
@@ -33,9 +35,25 @@ QByteArray sineWav(std::chrono::milliseconds duration, int sampleRate) {
     out.writeRawData("data", 4);
     out << dataBytes;
     for (qint32 i = 0; i < samples; ++i) {
-        out << static_cast<qint16>(8000 * std::sin(2 * std::numbers::pi * 440 * i / sampleRate));
+        out << sample(i);
     }
     return wav;
+}
+
+qint32 samplesOf(std::chrono::milliseconds duration, int sampleRate) {
+    return static_cast<qint32>(sampleRate * duration.count() / 1000);
+}
+
+} // namespace
+
+QByteArray sineWav(std::chrono::milliseconds duration, int sampleRate) {
+    return wav(sampleRate, samplesOf(duration, sampleRate), [sampleRate](qint32 i) {
+        return static_cast<qint16>(8000 * std::sin(2 * std::numbers::pi * 440 * i / sampleRate));
+    });
+}
+
+QByteArray levelWav(std::chrono::milliseconds duration, qint16 level, int sampleRate) {
+    return wav(sampleRate, samplesOf(duration, sampleRate), [level](qint32) { return level; });
 }
 
 QByteArray silentMp3(int frames) {

@@ -17,6 +17,10 @@ namespace audio_fixtures {
 // A mono 16-bit PCM WAV file holding a sine tone.
 QByteArray sineWav(std::chrono::milliseconds duration, int sampleRate = 22050);
 
+// A mono 16-bit PCM WAV file whose samples all have one value: a gap or a step in it shows at
+// the sink as it is.
+QByteArray levelWav(std::chrono::milliseconds duration, qint16 level, int sampleRate = 44100);
+
 // An MP3 file of silent MPEG-1 layer III frames (128 kbit/s, 44.1 kHz, mono), about 26 ms each.
 QByteArray silentMp3(int frames);
 
