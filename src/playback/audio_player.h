@@ -83,7 +83,9 @@ public:
     virtual QCoro::Task<void> setAudioSource(AudioSource source) = 0;
     // Hands over the source that follows the current one without a gap, replacing one handed over
     // before; none withdraws it. It starts where the current source ends, and queuedSourceStarted
-    // says so; a load or a stop withdraws it. A player that cannot join sources ignores it, and the
+    // says so; a load or a stop withdraws it. One that cannot follow (withdrawn or replaced in the
+    // last second or so, when the join is under way; one that fails to open) never starts: the
+    // current source completes as usual. A player that cannot join sources ignores it, and the
     // current source completes as usual.
     virtual QCoro::Task<void> queueNext(std::optional<AudioSource> source);
     // Complete when the request has been accepted.
@@ -117,6 +119,7 @@ signals:
     void durationChanged(std::optional<std::chrono::milliseconds> duration);
     void errorOccurred(AudioPlayerError error);
     // The source handed over by queueNext() plays now: the one before it played to its end, and
-    // position and duration are the new source's.
+    // position and duration are the new source's. Sent once per join, as the new source reaches
+    // the sink, a little before it is heard.
     void queuedSourceStarted(QString tag);
 };
