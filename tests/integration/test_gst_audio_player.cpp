@@ -120,9 +120,7 @@ public:
     }
 
     bool started() {
-        QTest::qWaitFor(
-            [this] { return _parec.bytesAvailable() > 0 || _parec.state() == QProcess::NotRunning; }, 10000);
-        return _parec.bytesAvailable() > 0;
+        return QTest::qWaitFor([this] { return _parec.bytesAvailable() > 0; }, 10000);
     }
 
     // Everything recorded up to now.
