@@ -957,7 +957,8 @@ private slots:
         QVERIFY(coordinator.localFilePath());
         QTRY_VERIFY(_player->playing());
         QCOMPARE(_server->requestsTo(QStringLiteral("/audio/2.wav")).size(), 0);
-        QCOMPARE(host.requests(), 2); // the download's and the stream's
+        // The download, the stream handed over to follow the current track, and the stream loaded.
+        QCOMPARE(host.requests(), 3);
         runTask(coordinator.dispose());
         _player.reset(); // disposed by the coordinator
     }
