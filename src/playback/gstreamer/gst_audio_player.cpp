@@ -46,9 +46,10 @@ constexpr gint64 kDrainedAfterUs = 400 * 1000;
 // Pipelines fading out at once; one more replaced is torn down without its fade.
 constexpr std::size_t kMaxRetiring = 2;
 
-// Seeks and teardowns wait on streaming threads' locks (a flushing seek, the NULL state), so they
-// wait here and never on the UI thread. Two threads, as a teardown that hangs must not hold up
-// the rest. The pool waits for its jobs when the process ends, so no pipeline is left behind.
+// State changes, seeks and teardowns wait on the framework (a sink opening its connection to the
+// sound server, a flushing seek, streaming threads' locks), so they wait here and never on the UI
+// thread. Two threads, as a pipeline that hangs must not hold up the rest. The pool
+// waits for its jobs when the process ends, so no pipeline is left behind.
 struct Workers : QThreadPool {
     Workers() { setMaxThreadCount(2); }
 };
@@ -291,6 +292,8 @@ struct GstAudioPlayer::Pipeline {
     void hold(double level);
     bool fadeOutHeard() const;
     void handOver(const std::optional<AudioSource> &source);
+    // Asks for a state, on a worker; the outcome comes on the bus.
+    void ask(GstState state);
 
     const quint64 generation;
     // The load it plays the source of.
@@ -306,6 +309,15 @@ struct GstAudioPlayer::Pipeline {
     // The fader's level over stream time, as set on `levels`, in time order.
     std::vector<std::pair<GstClockTime, double>> points;
     BusRelay *relay = nullptr;
+    // The state last asked for. One worker at a time changes the pipeline's state and, when it is
+    // done, goes on to a state asked for meanwhile, so that the pipeline ends in the latest one
+    // and a pipeline that hangs holds up one worker only. The mutex is never held across a change.
+    struct StateAsked {
+        std::mutex mutex;
+        GstState state = GST_STATE_PAUSED;
+        bool changing = false;
+    };
+    std::shared_ptr<StateAsked> stateAsked = std::make_shared<StateAsked>();
     GstState requested = GST_STATE_PAUSED;
     // As the bus last told; a state in the middle of a change is not reached.
     bool reached = false;
@@ -399,8 +411,29 @@ GstAudioPlayer::Pipeline::~Pipeline() {
     }
     gst_object_unref(levels);
     gst_object_unref(input);
-    workers().start([bin = playbin] {
-        gst_element_set_state(bin, GST_STATE_NULL);
+    ask(GST_STATE_NULL);
+    gst_object_unref(playbin);
+}
+
+void GstAudioPlayer::Pipeline::ask(GstState state) {
+    requested = state;
+    const std::lock_guard lock(stateAsked->mutex);
+    stateAsked->state = state;
+    if (std::exchange(stateAsked->changing, true)) {
+        return; // the worker that changes it goes on to this state
+    }
+    workers().start([bin = GST_ELEMENT(gst_object_ref(playbin)), asked = stateAsked] {
+        for (GstState state = GST_STATE_VOID_PENDING;;) {
+            {
+                const std::lock_guard lock(asked->mutex);
+                if (asked->state == state) {
+                    asked->changing = false;
+                    break;
+                }
+                state = asked->state;
+            }
+            gst_element_set_state(bin, state);
+        }
         gst_object_unref(bin);
     });
 }
@@ -551,8 +584,8 @@ QCoro::Task<void> GstAudioPlayer::setAudioSource(AudioSource source) {
     _pendingLoad = load;
     publishState();
     _stateBound.start();
-    // Asynchronous: the outcome comes on the bus (a failure as an error message, which names it).
-    gst_element_set_state(_pipeline->playbin, GST_STATE_PAUSED);
+    // The outcome comes on the bus (a failure as an error message, which names it).
+    _pipeline->ask(GST_STATE_PAUSED);
     if (!load->isSettled) {
         co_await qCoro(load.get(), &PendingLoad::settled);
     }
@@ -853,10 +886,9 @@ void GstAudioPlayer::applyTargetState() {
     if (target == pipeline.requested) {
         return;
     }
-    pipeline.requested = target;
     pipeline.reached = false;
     _stateBound.start();
-    gst_element_set_state(pipeline.playbin, target);
+    pipeline.ask(target);
 }
 
 void GstAudioPlayer::startSeek(std::chrono::milliseconds position) {
@@ -897,7 +929,7 @@ void GstAudioPlayer::reloadAt(std::chrono::milliseconds position) {
     pipeline->pendingSeek = position;
     _pipeline = std::move(pipeline);
     _stateBound.start();
-    gst_element_set_state(_pipeline->playbin, GST_STATE_PAUSED);
+    _pipeline->ask(GST_STATE_PAUSED);
 }
 
 void GstAudioPlayer::onFadeTick() {
