@@ -188,6 +188,22 @@ class TestGstAudioPlayer : public QObject {
         return path;
     }
 
+    // Three seconds of a 441 Hz tone whose peaks are at `level`, encoded by ffmpeg as the name's
+    // extension says.
+    QString encodeTone(const QString &name, qint16 level) {
+        const QString path = _dataHome->filePath(name);
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"),
+                     {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-f"),
+                      QStringLiteral("lavfi"), QStringLiteral("-i"),
+                      QStringLiteral("aevalsrc=%1*sin(2*PI*441*t):s=44100:d=3").arg(level / 32768.0),
+                      QStringLiteral("-ac"), QStringLiteral("1"), path});
+        if (!ffmpeg.waitForFinished(20000) || ffmpeg.exitCode() != 0) {
+            throw std::runtime_error("ffmpeg could not encode " + name.toStdString());
+        }
+        return path;
+    }
+
     QString serveAudio(const QString &path, const QByteArray &bytes) {
         LoopbackHttpServer::Reply reply;
         reply.body = bytes;
@@ -550,19 +566,32 @@ private slots:
     // ---- joins and fades, heard at the sink ----
 
     // Each source is of one level of its own: at the sink, a gap is a run of samples under both,
-    // and the order of the levels is the order of the sources.
+    // and the order of the levels is the order of the sources. A compressed source is a tone
+    // whose crests are at its level, and a gap a run of samples near zero. MP3's encoder pads
+    // each source with silence the framework does not trim (about 30 ms).
     void queuedSourcesJoinWithoutAGap_data() {
         QTest::addColumn<bool>("streams");
-        QTest::newRow("cached files") << false;
-        QTest::newRow("streams after a cached file") << true;
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<int>("paddingMs");
+        QTest::newRow("cached files") << false << "wav" << 0;
+        QTest::newRow("streams after a cached file") << true << "wav" << 0;
+        QTest::newRow("cached MP3 files") << false << "mp3" << 40;
+        QTest::newRow("cached Ogg Vorbis files") << false << "ogg" << 0;
     }
 
     void queuedSourcesJoinWithoutAGap() {
         QFETCH(bool, streams);
+        QFETCH(QString, format);
+        QFETCH(int, paddingMs);
         const qint16 levels[] = {6000, 9000, 12000};
+        const bool tones = format != QStringLiteral("wav");
         QList<QUrl> uris;
         for (int i = 0; i < 3; ++i) {
-            const QString name = QStringLiteral("level-%1.wav").arg(i);
+            const QString name = QStringLiteral("level-%1.%2").arg(i).arg(format);
+            if (tones) {
+                uris.append(QUrl::fromLocalFile(encodeTone(name, levels[i])));
+                continue;
+            }
             const QByteArray bytes = audio_fixtures::levelWav(3s, levels[i]);
             uris.append(streams && i > 0 ? QUrl(serveAudio(QLatin1Char('/') + name, bytes))
                                          : QUrl::fromLocalFile(writeAudio(name, bytes)));
@@ -598,17 +627,20 @@ private slots:
 
         const QList<qint16> &samples = recording.samples();
         const auto [first, end] = loudSpan(samples, 1);
-        // Where each source's level begins, and the longest stretch under all of them.
-        const auto levelFrom = [&](qint16 level) {
-            return std::find_if(samples.begin() + first, samples.begin() + end,
-                                [level](qint16 sample) { return qAbs(sample - level) < 500; }) -
-                   samples.begin();
+        // Where each source's level begins (a tone's: its first crest above the one before it
+        // could reach), and the longest stretch under all of them.
+        const auto levelFrom = [&](int i) {
+            const auto isOf = [&](qint16 sample) {
+                return tones ? qAbs(sample) > (levels[i - 1] + levels[i]) / 2
+                             : qAbs(sample - levels[i]) < 500;
+            };
+            return std::find_if(samples.begin() + first, samples.begin() + end, isOf) - samples.begin();
         };
-        const qsizetype joins[] = {levelFrom(levels[1]), levelFrom(levels[2])};
+        const qsizetype joins[] = {levelFrom(1), levelFrom(2)};
         QVERIFY(first < joins[0] && joins[0] < joins[1] && joins[1] < end);
         const qsizetype gaps[] = {
-            longestRunUnder(samples, joins[0] - 4410, joins[0] + 4410, levels[0] - 500),
-            longestRunUnder(samples, joins[1] - 4410, joins[1] + 4410, levels[1] - 500)};
+            longestRunUnder(samples, joins[0] - 4410, joins[0] + 4410, tones ? 100 : levels[0] - 500),
+            longestRunUnder(samples, joins[1] - 4410, joins[1] + 4410, tones ? 100 : levels[1] - 500)};
         const qsizetype lost = 3 * 3 * SinkRecording::kRate - (end - first);
         qInfo().noquote() << QStringLiteral("silence at the joins %1 ms and %2 ms; samples lost over three "
                                             "sources %3; largest step %4")
@@ -619,10 +651,14 @@ private slots:
                                                                 samples.begin() + end - 10))
                                           .first);
         // A step from one level to the next is all there is between them.
-        QVERIFY2(gaps[0] <= 1 && gaps[1] <= 1,
+        const qsizetype padding = SinkRecording::kRate * paddingMs / 1000;
+        QVERIFY2(gaps[0] <= padding + 1 && gaps[1] <= padding + 1,
                  qPrintable(QStringLiteral("%1 / %2 samples").arg(gaps[0]).arg(gaps[1])));
         // The first milliseconds of a source are kept silent: the sink drops some when it starts.
-        QVERIFY2(qAbs(lost) < SinkRecording::kRate * 3 / 100, qPrintable(QString::number(lost)));
+        // The padding at the two joins plays on top.
+        QVERIFY2(-2 * padding - SinkRecording::kRate * 3 / 100 < lost &&
+                     lost < SinkRecording::kRate * 3 / 100,
+                 qPrintable(QString::number(lost)));
     }
 
     // Withdrawn in time or too late, or failing before it begins, the source handed over never
