@@ -25,6 +25,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -523,6 +524,42 @@ private slots:
                      qPrintable(QString::number(position.at(0).value<std::chrono::milliseconds>().count())));
         }
         QVERIFY(_player->position() >= 2900ms);
+    }
+
+    // What shows the position counts whole seconds: the player reads it as each second begins,
+    // so that the shown second changes on time, and seldom in between, where a read costs a
+    // wakeup and shows nothing new.
+    void thePositionIsReportedAsEachSecondBegins() {
+        const QUrl uri =
+            QUrl::fromLocalFile(writeAudio(QStringLiteral("long.wav"), audio_fixtures::sineWav(4000ms)));
+        runTask(_player->setAudioSource(AudioSource{uri, QStringLiteral("track-1")}));
+        QList<qint64> whilePlaying;
+        const QObject scope;
+        connect(_player.get(), &AudioPlayer::positionChanged, &scope,
+                [&](std::chrono::milliseconds position) {
+                    if (_player->playing()) {
+                        whilePlaying.append(position.count());
+                    }
+                });
+        runTask(_player->play());
+        waitForState(ProcessingState::Completed);
+
+        QStringList shown;
+        for (const qint64 position : std::as_const(whilePlaying)) {
+            shown << QString::number(position);
+        }
+        const QString reads = shown.join(QLatin1Char(' '));
+        for (const qint64 second : {1000, 2000, 3000}) {
+            QVERIFY2(std::any_of(
+                         whilePlaying.begin(), whilePlaying.end(),
+                         [second](qint64 position) { return position >= second && position < second + 300; }),
+                     qPrintable(QStringLiteral("second %1 not read as it began: %2").arg(second).arg(reads)));
+        }
+        // Within the first second the reads may fall anywhere: the audio starts a moment after
+        // play(), and its clock settles meanwhile.
+        const auto afterTheFirst = std::count_if(whilePlaying.begin(), whilePlaying.end(),
+                                                 [](qint64 position) { return position >= 1000; });
+        QVERIFY2(afterTheFirst <= 2 * 3 + 1, qPrintable(reads));
     }
 
     // Every source gets a pipeline of its own, torn down off the UI thread: weeks of track changes

@@ -77,6 +77,13 @@ std::chrono::milliseconds fromNanoseconds(gint64 nanoseconds) {
     return std::chrono::milliseconds(nanoseconds / GST_MSECOND);
 }
 
+// The position is read just after the audio reaches its next whole second: what shows it (the
+// screen, the sync) counts whole seconds, and each read walks the pipeline down to its sink and
+// wakes the UI thread.
+std::chrono::milliseconds untilNextSecond(std::chrono::milliseconds position) {
+    return 1s - position % 1s + 10ms;
+}
+
 } // namespace
 
 // What a pipeline's streaming threads and the player share: the source that follows (handed to
@@ -539,8 +546,14 @@ GstAudioPlayer::GstAudioPlayer(StreamAddressResolver resolveStream, QObject *par
                 QStringLiteral("The audio framework did not answer within %1 s")
                     .arg(std::chrono::duration_cast<std::chrono::seconds>(kStateChangeBound).count()));
     });
-    _positionTicks.setInterval(100ms);
-    connect(&_positionTicks, &QTimer::timeout, this, &GstAudioPlayer::updatePosition);
+    // Precise: a coarse timer may fire early, before the second it waits for.
+    _positionTicks.setTimerType(Qt::PreciseTimer);
+    connect(&_positionTicks, &QTimer::timeout, this, [this] {
+        updatePosition();
+        if (_positionTicks.isActive()) { // unless a listener paused or stopped the player
+            _positionTicks.start(untilNextSecond(_position));
+        }
+    });
     _fadeTicks.setInterval(20ms);
     connect(&_fadeTicks, &QTimer::timeout, this, &GstAudioPlayer::onFadeTick);
 }
@@ -640,7 +653,7 @@ QCoro::Task<void> GstAudioPlayer::play() {
             pipeline.fadeInEnd = pipeline.rampTo(1.0).second;
         }
         applyTargetState();
-        _positionTicks.start();
+        _positionTicks.start(untilNextSecond(_position));
         _fadeTicks.start();
         publishState();
     }

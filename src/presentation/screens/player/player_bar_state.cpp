@@ -20,8 +20,9 @@ void PlayerBarState::attach(PlaybackCoordinator *coordinator) {
     _coordinator = coordinator;
     connect(coordinator, &PlaybackCoordinator::positionChanged, this,
             [this](std::chrono::milliseconds position) {
-                // The row shows whole seconds and the slider follows them: the audio reports ten
-                // times a second, and each notice would draw the window again for the same text.
+                // The row shows whole seconds and the slider follows them: a seek or a track start
+                // reports a position within a second, which would draw the window again for the
+                // same text.
                 const bool secondChanged = position / 1s != _position / 1s;
                 _position = position;
                 if (secondChanged) {
