@@ -746,7 +746,9 @@ private slots:
         runTask(_player->play());
         if (change.endsWith(QStringLiteral("late"))) {
             // Playbin takes the next address about a second before the end of the current one.
-            QTRY_VERIFY_WITH_TIMEOUT(_player->position() > 2600ms, 5000);
+            // The position is read as each second begins: the rest goes by the wall clock.
+            QTRY_VERIFY_WITH_TIMEOUT(_player->position() >= 2000ms, 5000);
+            QTest::qWait(700);
             runTask(_player->queueNext(change.startsWith(QStringLiteral("replace"))
                                            ? std::optional(AudioSource{current, QStringLiteral("track-3")})
                                            : std::nullopt));
@@ -776,7 +778,8 @@ private slots:
         runTask(_player->setAudioSource(AudioSource{current, QStringLiteral("track-1")}));
         runTask(_player->queueNext(AudioSource{next, QStringLiteral("track-2")}));
         runTask(_player->play());
-        QTRY_VERIFY_WITH_TIMEOUT(_player->position() > 2600ms, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(_player->position() >= 2000ms, 5000);
+        QTest::qWait(700);
 
         runTask(_player->seek(1000ms));
         QCOMPARE(_player->playerState(), (AudioPlayerState{true, ProcessingState::Ready}));
