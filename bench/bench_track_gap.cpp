@@ -802,8 +802,14 @@ int main(int argc, char **argv) {
     std::vector<Phase> phases;
     qint64 current = venue.reportedTrackId();
     for (const QString &format : formats) {
-        if (format != formats.first() && !keepOnly(venue, *playlist, format, tracks)) {
-            return 2;
+        if (format != formats.first()) {
+            // The player reads which tracks its playlist enables when it selects the playlist, and
+            // it hands over only those: selected again, it knows the new format's.
+            if (!keepOnly(venue, *playlist, format, tracks) ||
+                !venue.post(QStringLiteral("set_playlist"), QJsonObject{{"playlist_id", playlist->id}}) ||
+                !venue.post(QStringLiteral("resume"))) {
+                return 2;
+            }
         }
         // Two tracks to settle: what was queued before the change plays out, the next downloads.
         for (int i = 0; i < 2; ++i) {
