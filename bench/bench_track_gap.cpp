@@ -804,10 +804,18 @@ int main(int argc, char **argv) {
     for (const QString &format : formats) {
         if (format != formats.first()) {
             // The player reads which tracks its playlist enables when it selects the playlist, and
-            // it hands over only those: selected again, it knows the new format's.
+            // it hands over only those: selected again, it knows the new format's. The selection
+            // loads its first track paused, so the resume goes once it has been applied.
+            const auto acks = [&] {
+                const QString log = venue.app.log();
+                return log.count(QStringLiteral("WS command ack ids: ")) +
+                       log.count(QStringLiteral("acked command ids: "));
+            };
+            const qsizetype before = acks();
             if (!keepOnly(venue, *playlist, format, tracks) ||
                 !venue.post(QStringLiteral("set_playlist"), QJsonObject{{"playlist_id", playlist->id}}) ||
-                !venue.post(QStringLiteral("resume"))) {
+                !waitUntil([&] { return acks() > before; }, 20000) || !venue.post(QStringLiteral("resume"))) {
+                std::fprintf(stderr, "the venue did not take the %s tracks\n", qPrintable(format));
                 return 2;
             }
         }
