@@ -22,8 +22,7 @@ struct DeleteLater {
     void operator()(QObject *object) const { object->deleteLater(); }
 };
 
-template <typename JobType>
-using JobHandle = std::unique_ptr<JobType, DeleteLater>;
+template <typename JobType> using JobHandle = std::unique_ptr<JobType, DeleteLater>;
 
 // Runs the job; false when it has not finished within the time-out. A job that has not finished
 // is left to finish and delete itself: its handle lets go of it.
@@ -89,19 +88,15 @@ QCoro::Task<ProtectedTokenStore::Result> ProtectedTokenStore::readSecret(QString
     co_return Result::Unavailable;
 }
 
-QCoro::Task<ProtectedTokenStore::Result> ProtectedTokenStore::writeSecret(const QString &token) {
+QCoro::Task<void> ProtectedTokenStore::writeSecret(const QString &token) {
     JobHandle<QKeychain::WritePasswordJob> job(new QKeychain::WritePasswordJob(_service));
     job->setTextData(token);
     const bool answered = co_await run(job, _answerTimeout);
     if (!answered) {
         fallBackToMemory(noAnswerWithin(_answerTimeout));
-        co_return Result::Unavailable;
+    } else if (job->error() != QKeychain::NoError) {
+        fallBackToMemory(job->errorString());
     }
-    if (job->error() == QKeychain::NoError) {
-        co_return Result::Ok;
-    }
-    fallBackToMemory(job->errorString());
-    co_return Result::Unavailable;
 }
 
 QCoro::Task<void> ProtectedTokenStore::deleteSecret() {
@@ -113,20 +108,23 @@ QCoro::Task<void> ProtectedTokenStore::deleteSecret() {
 }
 
 QCoro::Task<std::optional<QString>> ProtectedTokenStore::read() {
+    if (_known) {
+        co_return nonBlank(_memoryToken);
+    }
     if (!_storageUnavailable) {
         QString stored;
         const Result result = co_await readSecret(&stored);
         if (result == Result::Ok) {
+            _memoryToken = stored;
+            _known = true;
             co_return nonBlank(stored);
         }
-    }
-    if (_storageUnavailable && _memoryToken) {
-        co_return nonBlank(_memoryToken);
     }
 
     // Nothing protected: move a token that was kept in the preference store.
     const std::optional<QString> legacy = legacyPreferenceToken();
     if (!legacy) {
+        _known = !_storageUnavailable;
         co_return std::nullopt;
     }
     co_await write(*legacy);
@@ -138,17 +136,15 @@ QCoro::Task<std::optional<QString>> ProtectedTokenStore::read() {
 QCoro::Task<void> ProtectedTokenStore::write(QString token) {
     // (g++ 12 miscompiles co_await inside a short-circuit condition; keep it a statement.)
     if (!_storageUnavailable) {
-        const Result result = co_await writeSecret(token);
-        if (result == Result::Ok) {
-            _memoryToken.reset();
-            co_return;
-        }
+        co_await writeSecret(token);
     }
     _memoryToken = token;
+    _known = true;
 }
 
 QCoro::Task<void> ProtectedTokenStore::clear() {
     _memoryToken.reset();
+    _known = true;
     if (!_storageUnavailable) {
         co_await deleteSecret();
     }

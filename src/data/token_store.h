@@ -25,7 +25,8 @@ public:
 // When the protected storage cannot be used, or does not answer within `answerTimeout` (a locked
 // keyring waits for an unlock dialog that nobody may answer on a venue box), the token is kept in
 // memory for this run only (one warning is logged); it is never written to the preference store
-// or to a log.
+// or to a log. Once read or written, the token is answered from memory: the storage is asked once
+// a run, not on every request.
 class ProtectedTokenStore final : public TokenStore {
 public:
     static constexpr std::chrono::seconds kDefaultAnswerTimeout{5};
@@ -42,13 +43,16 @@ public:
 private:
     enum class Result { Ok, NotFound, Unavailable };
     QCoro::Task<Result> readSecret(QString *out);
-    QCoro::Task<Result> writeSecret(const QString &token);
+    QCoro::Task<void> writeSecret(const QString &token);
     QCoro::Task<void> deleteSecret();
     void fallBackToMemory(const QString &reason);
 
     QString _service;
     std::chrono::milliseconds _answerTimeout;
     bool _storageUnavailable = false;
+    // _memoryToken is what the storage holds, once read or written. Every request carries the
+    // token, and each lookup through libsecret keeps some 0.9 KB for good.
+    bool _known = false;
     std::optional<QString> _memoryToken;
 };
 

@@ -50,13 +50,15 @@ private slots:
             QDBusConnection bus = QDBusConnection::sessionBus();
             QVERIFY(bus.isConnected());
             QVERIFY(bus.registerService(QStringLiteral("org.freedesktop.secrets")));
-            QVERIFY(bus.registerVirtualObject(QStringLiteral("/"), &_silentService, QDBusConnection::SubPath));
+            QVERIFY(
+                bus.registerVirtualObject(QStringLiteral("/"), &_silentService, QDBusConnection::SubPath));
         }
     }
 
     void init() {
         QSettings(QStringLiteral("Orvanta"), QStringLiteral("Orvanta")).clear();
-        if (silentKeyring() && QString::fromLatin1(QTest::currentTestFunction()) != "aSilentKeyringHoldsNothingUp") {
+        if (silentKeyring() &&
+            QString::fromLatin1(QTest::currentTestFunction()) != "aSilentKeyringHoldsNothingUp") {
             QSKIP("every call would wait for the time-out");
         }
     }
@@ -97,6 +99,26 @@ private slots:
 
         runTask(store.clear());
         QCOMPARE(runTask(store.read()), std::nullopt);
+    }
+
+    // Fixed: every request read the keyring, and each lookup through libsecret kept memory for
+    // good. What another writer puts in the keyring afterwards shows that it is asked no more.
+    void theKeyringIsAskedOnceARun() {
+        if (!expectKeyring()) {
+            QSKIP("needs the Secret Service");
+        }
+        const QString service = QStringLiteral("OrvantaTest-once");
+        runTask(ProtectedTokenStore(service).write(QStringLiteral("first")));
+        ProtectedTokenStore store(service);
+        QCOMPARE(runTask(store.read()), QStringLiteral("first"));
+        ProtectedTokenStore elsewhere(service);
+        runTask(elsewhere.write(QStringLiteral("second")));
+        QCOMPARE(runTask(store.read()), QStringLiteral("first"));
+        // Its own changes it answers from memory too.
+        runTask(store.clear());
+        runTask(elsewhere.write(QStringLiteral("third")));
+        QCOMPARE(runTask(store.read()), std::nullopt);
+        runTask(elsewhere.clear());
     }
 
     void blankTokenReadsAsNone() {
