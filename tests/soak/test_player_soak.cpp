@@ -4,8 +4,8 @@
 // a remote command from the controller every few seconds, a network cut every few minutes. The
 // app's resident memory, open files and threads are sampled from /proc and fitted with a line
 // after the first hour; the run fails when the app ended, lost a command, stopped taking commands
-// or was not playing at the end. SOAK_MINUTES sets the real length (default: 8 accelerated hours), SOAK_SAMPLE_SECONDS the
-// sampling period.
+// or was not playing at the end. SOAK_MINUTES sets the real length (default: 8 accelerated hours),
+// SOAK_SAMPLE_SECONDS the sampling period.
 
 #include "bench_common.h"
 #include "demo_venue.h"
@@ -60,6 +60,9 @@ double envNumber(const char *name, double fallback) {
 struct Sample {
     double realSeconds = 0;
     long rssKb = -1;
+    // The part of it that is no file's pages (heap, arenas, stacks, the QML heap): what a leak
+    // grows, without the library pages that come in as code first runs.
+    long anonKb = -1;
     long pssKb = -1;
     qsizetype fds = -1;
     long threads = -1;
@@ -156,13 +159,14 @@ class TestPlayerSoak : public QObject {
     int queued() { return _venue.serverStatus().value("queued_commands").toInt(-1); }
 
     Sample sample(qint64 pid, double realSeconds) const {
-        return Sample{realSeconds, residentKb(pid), pssKb(pid), openFiles(pid), threadCount(pid)};
+        const long anonKb = procFigure(pid, QStringLiteral("status"), "RssAnon:");
+        return Sample{realSeconds, residentKb(pid), anonKb, pssKb(pid), openFiles(pid), threadCount(pid)};
     }
 
     static void printSample(const Sample &s) {
-        std::printf("%8.1f %7.2f %9.1f %9.1f %6lld %8ld\n", s.realSeconds / 60,
-                    s.realSeconds * kAcceleration / 3600, s.rssKb / 1024.0, s.pssKb / 1024.0,
-                    static_cast<long long>(s.fds), s.threads);
+        std::printf("%8.1f %7.2f %9.1f %9.1f %9.1f %6lld %8ld\n", s.realSeconds / 60,
+                    s.realSeconds * kAcceleration / 3600, s.rssKb / 1024.0, s.anonKb / 1024.0,
+                    s.pssKb / 1024.0, static_cast<long long>(s.fds), s.threads);
         std::fflush(stdout);
     }
 
@@ -197,6 +201,7 @@ class TestPlayerSoak : public QObject {
             warmUpSeconds * kAcceleration / 3600, measured.size());
         std::printf("%-16s %10s %10s %14s %14s\n", "", "first", "last", "per accel. h", "per real h");
         row("resident (VmRSS)", "MiB", [](const Sample &s) { return s.rssKb / 1024.0; });
+        row("anonymous", "MiB", [](const Sample &s) { return s.anonKb / 1024.0; });
         row("proportional", "MiB", [](const Sample &s) { return s.pssKb / 1024.0; });
         row("open files", "fds", [](const Sample &s) { return double(s.fds); });
         row("threads", "", [](const Sample &s) { return double(s.threads); });
@@ -236,8 +241,8 @@ private slots:
             qPrintable(qEnvironmentVariable("ORVANTA_E2E_APP", QStringLiteral("the app"))), minutes,
             runSeconds * kAcceleration / 3600, kShortTrackSeconds, kVenueTrackSeconds, kAcceleration,
             kCommandEverySeconds, kCutMinSeconds, kCutMaxSeconds, kCutEverySeconds, sampleSeconds);
-        std::printf("%8s %7s %9s %9s %6s %8s\n", "real min", "accel h", "RSS MiB", "PSS MiB", "fds",
-                    "threads");
+        std::printf("%8s %7s %9s %9s %9s %6s %8s\n", "real min", "accel h", "RSS MiB", "anon MiB", "PSS MiB",
+                    "fds", "threads");
 
         std::vector<Sample> samples;
         const qint64 startMs = steadyNowMs();
