@@ -75,18 +75,10 @@ std::optional<Sample> measure(const QString &program, const QStringList &argumen
     return stillPlaying ? std::optional(sample) : std::nullopt;
 }
 
-template <typename T> T median(std::vector<T> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 int drive() {
     PrivateNullSink sound;
     PrivateDisplay display;
-    QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
-    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
-    qputenv("XDG_STATE_HOME", home.filePath(QStringLiteral("state")).toUtf8());
+    PrivateHome home;
 
     Venue venue;
     if (!venue.start()) {

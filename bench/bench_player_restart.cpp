@@ -84,18 +84,10 @@ private:
     const QProcessEnvironment _environment;
 };
 
-qint64 median(std::vector<qint64> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 int drive() {
     PrivateNullSink sound;
     PrivateDisplay display;
-    QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
-    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
-    qputenv("XDG_STATE_HOME", home.filePath(QStringLiteral("state")).toUtf8());
+    PrivateHome home;
 
     Venue venue;
     if (!venue.start()) {

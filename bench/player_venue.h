@@ -14,11 +14,33 @@
 #include <QJsonObject>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/prctl.h>
+#include <vector>
 
 namespace player_bench {
+
+template <typename T> T median(std::vector<T> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Settings, data and state of a home of its own for the children, for this run only.
+class PrivateHome {
+public:
+    PrivateHome() {
+        qputenv("XDG_CONFIG_HOME", _home.filePath(QStringLiteral("config")).toUtf8());
+        qputenv("XDG_DATA_HOME", _home.filePath(QStringLiteral("data")).toUtf8());
+        qputenv("XDG_STATE_HOME", _home.filePath(QStringLiteral("state")).toUtf8());
+    }
+    QString filePath(const QString &name) const { return _home.filePath(name); }
+
+private:
+    QTemporaryDir _home;
+};
 
 // A private X display for the children, so that both draw through a real window system.
 class PrivateDisplay {
