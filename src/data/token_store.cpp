@@ -124,7 +124,7 @@ QCoro::Task<std::optional<QString>> ProtectedTokenStore::read() {
     // Nothing protected: move a token that was kept in the preference store.
     const std::optional<QString> legacy = legacyPreferenceToken();
     if (!legacy) {
-        _known = !_storageUnavailable;
+        _known = true;
         co_return std::nullopt;
     }
     co_await write(*legacy);
